@@ -1,0 +1,23 @@
+// Calls that read or change a target database's catalogue.
+import { requestQuery } from './request';
+import type { MysqlTable, Page } from './types';
+
+export interface DbTableQuery {
+  dbId: number | string;
+  pageIndex?: number;
+  pageSize?: number;
+  tableName?: string;
+  tableComment?: string;
+}
+
+export function listDBTable(query: DbTableQuery) {
+  return requestQuery<Page<MysqlTable>>('post', '/api/tools/listDBTable', { ...query });
+}
+
+export function showTableCreate(dbId: number | string, tableName: string) {
+  return requestQuery<string>('post', '/api/tools/showTableCreate4Mysql', { tableName, dbId });
+}
+
+export function alterTableComment(dbId: number | string | undefined, tableName: string, comment: string) {
+  return requestQuery<null>('post', '/api/tools/db/alterTableComment', { dbId, tableName, comment });
+}

@@ -1,0 +1,75 @@
+// The one HTTP client of the UI. Every call goes to the origin that served the
+// page; the server answers every API call with the envelope
+// {code, data, msg, requestId} and HTTP 200, and tells failure by `code`.
+// This client shows every failure as an error toast itself, so pages only
+// handle successful answers: a failed call rejects after the toast.
+import axios, { type AxiosError, type AxiosResponse } from 'axios';
+import { Message } from '@arco-design/web-vue';
+
+/** The server's answer envelope. */
+export interface Envelope<T = unknown> {
+  code: number;
+  data: T;
+  msg: string;
+  requestId?: string;
+}
+
+/** Values a call may carry; absent ones (undefined or null) are left out. */
+export type Params = Record<string, unknown>;
+
+const TWENTY_MINUTES = 20 * 60 * 1000;
+const TOAST_MS = 3000;
+
+const client = axios.create({ timeout: TWENTY_MINUTES });
+
+client.interceptors.response.use(
+  (response: AxiosResponse) => {
+    const body = response.data as Envelope | undefined;
+    if (!body || typeof body !== 'object' || body.code !== 200) {
+      const msg = body && typeof body === 'object' ? String(body.msg ?? '') : String(body ?? '');
+      Message.error({ content: msg, duration: TOAST_MS });
+      return Promise.reject(new Error(msg));
+    }
+    return response;
+  },
+  (error: AxiosError) => {
+    Message.error({ content: error.message, duration: TOAST_MS });
+    return Promise.reject(error);
+  },
+);
+
+/** Drops keys whose value is absent; empty texts stay and are sent as empty values. */
+function present(values: Params | undefined): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const [key, value] of Object.entries(values ?? {})) {
+    if (value === undefined || value === null) continue;
+    out[key] = typeof value === 'object' ? JSON.stringify(value) : String(value);
+  }
+  return out;
+}
+
+type Method = 'get' | 'post';
+
+/** Sends `params` as URL query parameters. */
+export async function requestQuery<T>(method: Method, url: string, params?: Params): Promise<Envelope<T>> {
+  const res = await client.request<Envelope<T>>({ method, url, params: present(params) });
+  return res.data;
+}
+
+/**
+ * Sends `form` as a URL-encoded body. Calls that carry a password use this
+ * form so that the password never becomes part of an address.
+ */
+export async function requestForm<T>(url: string, form: Params): Promise<Envelope<T>> {
+  const body = new URLSearchParams(present(form));
+  const res = await client.post<Envelope<T>>(url, body, {
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+  });
+  return res.data;
+}
+
+/** Sends `data` as a JSON body. */
+export async function requestJson<T>(url: string, data: unknown): Promise<Envelope<T>> {
+  const res = await client.post<Envelope<T>>(url, data);
+  return res.data;
+}

@@ -1,0 +1,6 @@
+// The program's version.
+import { requestQuery } from './request';
+
+export function getVersion() {
+  return requestQuery<{ version: string }>('post', '/api/settings/version');
+}

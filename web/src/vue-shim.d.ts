@@ -1,0 +1,9 @@
+import type { parseTime } from './utils/parseTime';
+
+declare module 'vue' {
+  interface ComponentCustomProperties {
+    parseTime: typeof parseTime;
+  }
+}
+
+export {};
