@@ -1,0 +1,144 @@
+// Process entry: start-up in a fixed order, then the tray owns the main
+// thread until the user quits (tray item or SIGINT/SIGTERM), which ends the
+// process with status 0.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "app/routes.h"
+#include "app/tray.h"
+#include "core/desktop.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "http/server.h"
+
+using namespace vintrel;
+
+namespace {
+
+std::unique_ptr<app::Tray> gTray;
+std::once_flag gQuitOnce;
+
+bool PathExists(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0;
+}
+
+// Waits for SIGINT or SIGTERM on a thread of its own. The signals are blocked
+// in every thread (see main), so they queue here instead of killing the process.
+void WatchSignals(std::function<void()> onSignal) {
+  std::thread([onSignal = std::move(onSignal)] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&set, &sig) == 0) onSignal();
+    }
+  }).detach();
+}
+
+void RequestQuit() {
+  std::call_once(gQuitOnce, [] { gTray->Quit(); });
+}
+
+// Events the tray's ready loop waits for: a signal or one of the two items.
+struct TrayEvents {
+  std::mutex mu;
+  std::condition_variable cv;
+  int signals = 0;
+  std::shared_ptr<app::MenuItem> mainItem, quitItem;
+  void Notify() {
+    std::lock_guard lock(mu);
+    cv.notify_all();
+  }
+};
+
+void OnReady() {
+  gTray->SetIcon(app::TrayIconPng());
+  auto events = std::make_shared<TrayEvents>();
+  events->mainItem = gTray->AddMenuItem("主界面", "打开主界面");
+  gTray->AddSeparator();
+  events->quitItem = gTray->AddMenuItem("退出软件", "退出软件");
+  WatchSignals([events] {
+    {
+      std::lock_guard lock(events->mu);
+      ++events->signals;
+    }
+    events->Notify();
+  });
+  for (;;) {
+    std::unique_lock lock(events->mu);
+    // Menu clicks arrive without a notification from the GTK thread, so the
+    // wait also wakes up regularly to look at them.
+    events->cv.wait_for(lock, std::chrono::milliseconds(200));
+    bool signalled = events->signals > 0;
+    if (signalled) --events->signals;
+    lock.unlock();
+    if (signalled || events->quitItem->TakeClick()) RequestQuit();
+    if (events->mainItem->TakeClick()) {
+      if (auto err = OpenWithDesktop("http://localhost:" + ListeningPort())) std::cout << *err << std::endl;
+    }
+  }
+}
+
+void OnQuit() { std::_Exit(0); }
+
+}  // namespace
+
+int main() {
+  // Blocked before any thread starts, so every thread inherits the mask and
+  // the signals reach the tray's watcher only.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  log::Shared().SetLevel("error");
+
+  if (PathExists("config.ini")) {
+    try {
+      AppConfig().InitConfig("config.ini");
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << std::endl;
+      return 1;
+    }
+    ListeningPort() = AppConfig().Read("app", "port");
+    // A settings file without a port would leave the server on a random port
+    // and the browser on an address ending in a colon: keep the default.
+    if (ListeningPort().empty()) ListeningPort() = "80";
+  }
+
+  auto router = app::InitRouter();
+  http::ServerOptions options;
+  options.port = ListeningPort();
+  auto server = std::make_shared<http::Server>(router, options);
+
+  std::thread([server] {
+    try {
+      server->Listen();
+    } catch (const std::exception& e) {
+      std::cerr << "vintrel: " << e.what() << std::endl;
+      return;
+    }
+    server->Serve();
+  }).detach();
+
+  std::string address = "http://127.0.0.1:" + ListeningPort();
+  if (AppConfig().Read("app", "mode") == "debug") {
+    std::cerr << address << std::endl;
+  } else {
+    std::thread([address] { OpenWithDesktop(address); }).detach();
+  }
+
+  gTray = app::MakeTray();
+  gTray->Run(OnReady, OnQuit);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Process-wide settings (see settings.h).
+#include "core/settings.h"
+
+namespace vintrel {
+
+Config& AppConfig() {
+  static Config config;
+  return config;
+}
+
+std::string& ListeningPort() {
+  static std::string port = "80";
+  return port;
+}
+
+std::string SettingOr(std::string_view section, std::string_view key, std::string_view fallback) {
+  std::string value = AppConfig().Read(section, key);
+  return value.empty() ? std::string(fallback) : value;
+}
+
+}  // namespace vintrel

@@ -1,0 +1,204 @@
+// The middleware chain's handlers (see middleware.h).
+#include "http/middleware.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "core/envelope.h"
+#include "core/log.h"
+#include "core/stop.h"
+#include "core/uuid.h"
+
+namespace vintrel::http {
+
+namespace {
+
+void WriteEnvelope(Context& c, const Response& r) {
+  // A handler may have chosen the status (a malformed body answers 400).
+  c.WriteJson(c.res().status, r.Dump());
+}
+
+Response CodeOne(std::string msg, Json data = nullptr) {
+  Response r;
+  r.code = 1;
+  r.msg = std::move(msg);
+  r.data = std::move(data);
+  return r;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+struct HostPort {
+  std::string host;
+  std::string port;
+};
+
+// Splits "host:port", "[v6]:port" or "host" (with the scheme's default port).
+HostPort SplitHostPort(std::string_view s, std::string_view defaultPort) {
+  HostPort hp;
+  if (s.starts_with('[')) {
+    size_t close = s.find(']');
+    hp.host = Lower(s.substr(1, close == std::string_view::npos ? s.size() - 1 : close - 1));
+    if (close != std::string_view::npos && close + 1 < s.size() && s[close + 1] == ':') hp.port = s.substr(close + 2);
+  } else {
+    size_t colon = s.rfind(':');
+    hp.host = Lower(s.substr(0, colon));
+    if (colon != std::string_view::npos) hp.port = s.substr(colon + 1);
+  }
+  if (hp.port.empty()) hp.port = defaultPort;
+  return hp;
+}
+
+bool IsIpLiteral(const std::string& host) {
+  if (host.find(':') != std::string::npos) return true;  // IPv6, brackets already removed
+  int dots = 0;
+  for (char ch : host) {
+    if (ch == '.') ++dots;
+    else if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+  }
+  return dots == 3;
+}
+
+}  // namespace
+
+void AccessLog(Context& c, const Next& next) {
+  auto start = std::chrono::steady_clock::now();
+  next();
+  auto& lg = log::Shared();
+  if (lg.Enabled(log::kInfo)) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    VLOG_INFO(lg, "[http] ", c.res().status, " | ", us, "us | ", c.ClientIp(), " | ", c.req().method, " ",
+              c.req().target);
+  }
+}
+
+void Recovery(Context& c, const Next& next) {
+  try {
+    next();
+  } catch (...) {
+    // Only reached when nothing inside answered: the framework's 500.
+    if (!c.res().written) c.Write(500, "", "");
+    c.Abort();
+  }
+}
+
+void CustomError(Context& c, const Next& next) {
+  try {
+    next();
+  } catch (const Stop& stop) {
+    switch (stop.kind()) {
+      case Stop::Kind::Text:
+        if (stop.text().starts_with('{')) {
+          std::string line = "============>" + stop.text() + "\n";
+          std::fwrite(line.data(), 1, line.size(), stdout);
+          std::fflush(stdout);
+          c.WriteJson(c.res().status, stop.text());
+        } else {
+          WriteEnvelope(c, CodeOne(stop.text()));
+        }
+        break;
+      case Stop::Kind::Envelope:
+        WriteEnvelope(c, stop.envelope());
+        break;
+      case Stop::Kind::Value:
+        VLOG_INFO(log::Shared(), "CustomErrorXXXXXXXXXX: ", stop.value().dump());
+        WriteEnvelope(c, CodeOne("未知错误！", stop.value()));
+        break;
+    }
+    c.Abort();
+  } catch (const std::exception& e) {
+    VLOG_INFO(log::Shared(), "CustomErrorXXXXXXXXXX: ", e.what());
+    WriteEnvelope(c, CodeOne(e.what(), Json::object()));
+    c.Abort();
+  }
+}
+
+void LoggerToFile(Context& c, const Next& next) {
+  auto start = std::chrono::steady_clock::now();
+  next();
+  auto& lg = log::Shared();
+  if (lg.Enabled(log::kInfo)) {
+    auto latency = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    VLOG_INFO(lg, "statusCode=", c.res().status, " latencyTime=", latency, "ms clientIP=", c.ClientIp(),
+              " method=", c.req().method, " uri=", c.req().target);
+  }
+}
+
+void NoCache(Context& c, const Next& next) {
+  c.SetHeader("Cache-Control", "no-cache, no-store, max-age=0, must-revalidate, value");
+  c.SetHeader("Expires", "Thu, 01 Jan 1970 00:00:00 GMT");
+  c.SetHeader("Last-Modified", HttpDate(std::time(nullptr)));
+  next();
+}
+
+void Options(Context& c, const Next& next) {
+  if (c.req().method != "OPTIONS") {
+    next();
+    return;
+  }
+  c.SetHeader("Access-Control-Allow-Origin", "*");
+  c.SetHeader("Access-Control-Allow-Methods", "GET,POST,PUT,PATCH,DELETE,OPTIONS");
+  c.SetHeader("Access-Control-Allow-Headers", "authorization, origin, content-type, accept");
+  c.SetHeader("Allow", "HEAD,GET,POST,PUT,PATCH,DELETE,OPTIONS");
+  c.Write(200, "application/json", "");
+  c.Abort();
+}
+
+void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>& allowedHosts) {
+  auto origin = c.req().headers.Get("Origin");
+  if (!origin) {
+    next();
+    return;
+  }
+  HostPort host = SplitHostPort(c.req().headers.Get("Host").value_or(""), "80");
+  bool sameSite = false;
+  std::string_view o = *origin;
+  size_t scheme = o.find("://");
+  if (scheme != std::string_view::npos) {
+    std::string_view schemeName = o.substr(0, scheme);
+    HostPort from = SplitHostPort(o.substr(scheme + 3), schemeName == "https" ? "443" : "80");
+    sameSite = from.host == host.host && from.port == host.port;
+  }
+  bool knownHost = host.host == "localhost" || IsIpLiteral(host.host);
+  for (const auto& allowed : allowedHosts) knownHost = knownHost || Lower(allowed) == host.host;
+  if (sameSite && knownHost) {
+    next();
+    return;
+  }
+  c.WriteJson(403, CodeOne("跨站请求已被拒绝").Dump());
+  c.Abort();
+}
+
+void RequestId(Context& c, const Next& next) {
+  auto incoming = c.req().headers.Get("X-Request-Id");
+  if (!incoming || incoming->empty()) c.SetHeader("X-Request-Id", NewUuidV4());
+  next();
+}
+
+std::string HttpDate(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+std::optional<std::time_t> ParseHttpDate(std::string_view s) {
+  static const char* kFormats[] = {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %d %H:%M:%S %Y"};
+  std::string text(s);
+  for (const char* f : kFormats) {
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), f, &tm);
+    if (end && *end == '\0') return timegm(&tm);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vintrel::http

@@ -1,0 +1,38 @@
+// The system's own middleware, in chain order. Each takes the context and the
+// rest of the chain; the router composes them (see router.h).
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "http/context.h"
+
+namespace vintrel::http {
+
+using Next = std::function<void()>;
+
+// Stand-ins for the framework's access logger and recovery handler.
+void AccessLog(Context& c, const Next& next);
+void Recovery(Context& c, const Next& next);
+// Turns every stop of a handler into an answer envelope.
+void CustomError(Context& c, const Next& next);
+// One access record per request on the shared logger.
+void LoggerToFile(Context& c, const Next& next);
+void NoCache(Context& c, const Next& next);
+// Answers OPTIONS pre-flight requests at once.
+void Options(Context& c, const Next& next);
+// Refuses requests that a page of another site sent (Origin and Host disagree,
+// or the Host is a name nobody configured): 403 with an error envelope.
+void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>& allowedHosts);
+void RequestId(Context& c, const Next& next);
+
+// "Thu, 01 Jan 1970 00:00:00 GMT" form of a time.
+std::string HttpDate(std::time_t t);
+// Parses the HTTP date forms; nothing on failure.
+std::optional<std::time_t> ParseHttpDate(std::string_view s);
+
+}  // namespace vintrel::http

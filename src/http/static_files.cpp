@@ -1,0 +1,481 @@
+// Static file serving (see static_files.h).
+#include "http/static_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "http/middleware.h"
+#include "http/router.h"
+
+namespace vintrel::http {
+
+namespace {
+
+// ---- content types ----------------------------------------------------------
+
+std::string Extension(std::string_view name) {
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  std::string ext(name.substr(dot));
+  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext;
+}
+
+bool IsBinaryByte(unsigned char b) {
+  return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::string Sniff(std::string_view head) {
+  head = head.substr(0, 512);
+  std::string_view t = head;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
+    t.remove_prefix(1);
+  static const char* kHtmlStarts[] = {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV",
+                                      "<FONT", "<TABLE", "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+  for (const char* sig : kHtmlStarts) {
+    std::string_view s(sig);
+    if (StartsWithNoCase(t, s) && t.size() > s.size() && (t[s.size()] == ' ' || t[s.size()] == '>'))
+      return "text/html; charset=utf-8";
+  }
+  if (t.starts_with("<?xml")) return "text/xml; charset=utf-8";
+  if (head.starts_with("%PDF-")) return "application/pdf";
+  if (head.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
+  if (head.starts_with("GIF87a") || head.starts_with("GIF89a")) return "image/gif";
+  if (head.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  if (head.starts_with(std::string_view("PK\x03\x04", 4))) return "application/zip";
+  for (unsigned char b : head)
+    if (IsBinaryByte(b)) return "application/octet-stream";
+  return "text/plain; charset=utf-8";
+}
+
+}  // namespace
+
+std::string ContentTypeFor(std::string_view name, std::string_view head) {
+  static const std::unordered_map<std::string, std::string> kTypes = {
+      {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"}, {".json", "application/json"},
+      {".map", "application/json"},          {".xml", "text/xml; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"}, {".md", "text/markdown; charset=utf-8"},
+      {".png", "image/png"},                 {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
+      {".svg", "image/svg+xml"},             {".ico", "image/vnd.microsoft.icon"},
+      {".webp", "image/webp"},               {".avif", "image/avif"},
+      {".woff", "font/woff"},                {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},                  {".otf", "font/otf"},
+      {".wasm", "application/wasm"},         {".pdf", "application/pdf"},
+      {".zip", "application/zip"},
+      {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+  };
+  if (auto it = kTypes.find(Extension(name)); it != kTypes.end()) return it->second;
+  return Sniff(head);
+}
+
+namespace {
+
+// ---- embedded tree ----------------------------------------------------------
+
+uint64_t Fnv1a(std::string_view data) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char b : data) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+class EmbeddedRoot : public FileRoot {
+ public:
+  explicit EmbeddedRoot(std::span<const EmbeddedFile> files) {
+    for (const auto& f : files) {
+      files_.emplace(std::piecewise_construct, std::forward_as_tuple(f.path), std::forward_as_tuple(f.data));
+      std::string_view p = f.path;
+      for (size_t slash = p.find('/'); slash != std::string_view::npos; slash = p.find('/', slash + 1))
+        dirs_.insert(std::string(p.substr(0, slash)));
+    }
+    dirs_.insert("");
+  }
+
+  std::optional<FileStat> Stat(std::string_view rel) const override {
+    if (auto it = files_.find(std::string(rel)); it != files_.end()) return FileStat{false, it->second.data.size(), {}};
+    if (dirs_.count(std::string(rel))) return FileStat{true, 0, {}};
+    return std::nullopt;
+  }
+
+  std::optional<std::string_view> Read(std::string_view rel, std::string&) const override {
+    auto it = files_.find(std::string(rel));
+    if (it == files_.end()) return std::nullopt;
+    return it->second.data;
+  }
+
+  std::vector<std::string> List(std::string_view rel) const override {
+    std::string prefix = rel.empty() ? "" : std::string(rel) + "/";
+    std::set<std::string> names;
+    for (const auto& [path, entry] : files_) {
+      if (!path.starts_with(prefix)) continue;
+      std::string_view rest = std::string_view(path).substr(prefix.size());
+      size_t slash = rest.find('/');
+      names.insert(slash == std::string_view::npos ? std::string(rest) : std::string(rest.substr(0, slash + 1)));
+    }
+    return {names.begin(), names.end()};
+  }
+
+  std::string ETag(std::string_view rel) const override {
+    auto it = files_.find(std::string(rel));
+    if (it == files_.end()) return {};
+    const Entry& e = it->second;
+    std::call_once(e.once, [&] {
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "\"%016llx\"", static_cast<unsigned long long>(Fnv1a(e.data)));
+      e.etag = buf;
+    });
+    return e.etag;
+  }
+
+ private:
+  struct Entry {
+    explicit Entry(std::string_view d) : data(d) {}
+    std::string_view data;
+    mutable std::once_flag once;
+    mutable std::string etag;
+  };
+  std::map<std::string, Entry> files_;
+  std::set<std::string> dirs_;
+};
+
+// ---- disk tree --------------------------------------------------------------
+
+class DiskRoot : public FileRoot {
+ public:
+  explicit DiskRoot(std::string dir) : dir_(std::move(dir)) {}
+
+  std::optional<FileStat> Stat(std::string_view rel) const override {
+    auto path = Resolve(rel);
+    if (!path) return std::nullopt;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStat{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), st.st_mtime};
+  }
+
+  std::optional<std::string_view> Read(std::string_view rel, std::string& storage) const override {
+    auto path = Resolve(rel);
+    if (!path) return std::nullopt;
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    storage.clear();
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    return std::string_view(storage);
+  }
+
+  std::vector<std::string> List(std::string_view rel) const override {
+    std::vector<std::string> names;
+    auto path = Resolve(rel);
+    if (!path) return names;
+    DIR* d = ::opendir(path->c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::stat((*path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) name += "/";
+      names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  // The real path of `rel`, only when it lies inside the root's real path;
+  // a symbolic link that leads out of the root is treated as missing.
+  std::optional<std::string> Resolve(std::string_view rel) const {
+    char rootBuf[PATH_MAX];
+    if (!::realpath(dir_.c_str(), rootBuf)) return std::nullopt;
+    std::string root = rootBuf;
+    std::string joined = rel.empty() ? root : root + "/" + std::string(rel);
+    char fullBuf[PATH_MAX];
+    if (!::realpath(joined.c_str(), fullBuf)) return std::nullopt;
+    std::string full = fullBuf;
+    if (full != root && !full.starts_with(root == "/" ? root : root + "/")) return std::nullopt;
+    return full;
+  }
+  std::string dir_;
+};
+
+// ---- serving ----------------------------------------------------------------
+
+bool UnsafePath(std::string_view p) {
+  if (p.find('\\') != std::string_view::npos || p.find('\0') != std::string_view::npos) return true;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    std::string_view seg = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (seg == "..") return true;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return false;
+}
+
+void Redirect(Context& c, const std::string& location) {
+  c.SetHeader("Location", location);
+  std::string body = c.req().method == "GET" ? "<a href=\"" + location + "\">Moved Permanently</a>.\n\n" : "";
+  c.Write(301, "text/html; charset=utf-8", std::move(body));
+}
+
+std::string HtmlEscape(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string PathEscape(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : s) {
+    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/') {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  return out;
+}
+
+void ServeListing(Context& c, const FileRoot& root, const std::string& rel) {
+  std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
+  for (const auto& name : root.List(rel)) body += "<a href=\"" + PathEscape(name) + "\">" + HtmlEscape(name) + "</a>\n";
+  body += "</pre>\n";
+  c.Write(200, "text/html; charset=utf-8", std::move(body));
+}
+
+struct ByteRange {
+  uint64_t start, length;
+};
+
+enum class RangeResult { None, One, Unsatisfiable };
+
+// Reads a single "bytes=" range; several ranges are answered with the whole file.
+RangeResult ParseRange(std::string_view header, uint64_t size, ByteRange& out) {
+  if (!header.starts_with("bytes=")) return RangeResult::None;
+  std::string_view spec = header.substr(6);
+  if (spec.find(',') != std::string_view::npos) return RangeResult::None;
+  size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return RangeResult::None;
+  std::string first(spec.substr(0, dash)), last(spec.substr(dash + 1));
+  auto number = [](const std::string& s, uint64_t& v) {
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    v = std::stoull(s);
+    return true;
+  };
+  uint64_t a = 0, b = 0;
+  if (first.empty()) {  // suffix range: the last b bytes
+    if (!number(last, b)) return RangeResult::None;
+    if (b == 0) return RangeResult::Unsatisfiable;
+    if (b > size) b = size;
+    out = {size - b, b};
+    return size == 0 ? RangeResult::Unsatisfiable : RangeResult::One;
+  }
+  if (!number(first, a)) return RangeResult::None;
+  if (a >= size) return RangeResult::Unsatisfiable;
+  if (last.empty()) {
+    b = size - 1;
+  } else {
+    if (!number(last, b) || b < a) return RangeResult::None;
+    if (b >= size) b = size - 1;
+  }
+  out = {a, b - a + 1};
+  return RangeResult::One;
+}
+
+bool EtagMatches(std::string_view header, const std::string& etag) {
+  if (etag.empty()) return false;
+  size_t pos = 0;
+  while (pos < header.size()) {
+    size_t comma = header.find(',', pos);
+    std::string_view tag = header.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+    if (tag == "*") return true;
+    if (tag.starts_with("W/")) tag.remove_prefix(2);
+    if (tag == etag) return true;
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return false;
+}
+
+// Answers a file's content with validators, conditional requests and ranges.
+void ServeContent(Context& c, std::string_view name, const FileStat& st, std::string_view data, const std::string& etag,
+                  bool embedded) {
+  const Headers& in = c.req().headers;
+  if (st.mtime) c.SetHeader("Last-Modified", HttpDate(*st.mtime));
+  if (!etag.empty()) c.SetHeader("ETag", etag);
+
+  bool notModified = false;
+  if (auto inm = in.Get("If-None-Match")) {
+    notModified = EtagMatches(*inm, etag);
+  } else if (auto ims = in.Get("If-Modified-Since"); ims && st.mtime) {
+    auto t = ParseHttpDate(*ims);
+    notModified = t && *st.mtime <= *t;
+  }
+  if (notModified) {
+    c.res().headers.Remove("Content-Type");
+    c.Write(304, "", "");
+    return;
+  }
+
+  std::string type = ContentTypeFor(name, data.substr(0, 512));
+  c.SetHeader("Accept-Ranges", "bytes");
+  ByteRange range{0, data.size()};
+  RangeResult rr = RangeResult::None;
+  if (auto rangeHeader = in.Get("Range")) {
+    bool rangeApplies = true;
+    if (auto ifRange = in.Get("If-Range")) {
+      if (ifRange->starts_with('"')) rangeApplies = *ifRange == etag;
+      else rangeApplies = st.mtime && ParseHttpDate(*ifRange) == st.mtime;
+    }
+    if (rangeApplies) rr = ParseRange(*rangeHeader, data.size(), range);
+  }
+  if (rr == RangeResult::Unsatisfiable) {
+    c.SetHeader("Content-Range", "bytes */" + std::to_string(data.size()));
+    c.WriteText(416, "invalid range: failed to overlap");
+    return;
+  }
+  int status = 200;
+  if (rr == RangeResult::One) {
+    status = 206;
+    c.SetHeader("Content-Range", "bytes " + std::to_string(range.start) + "-" +
+                                     std::to_string(range.start + range.length - 1) + "/" + std::to_string(data.size()));
+  }
+  std::string_view part = data.substr(range.start, range.length);
+  if (embedded) {
+    c.Write(status, type, "");
+    c.res().view = part;
+  } else {
+    c.Write(status, type, std::string(part));
+  }
+}
+
+void ServeRegular(Context& c, const FileRoot& root, const std::string& rel, const FileStat& st, bool embedded) {
+  std::string storage;
+  auto data = root.Read(rel, storage);
+  if (!data) {
+    NotFound(c);
+    return;
+  }
+  ServeContent(c, rel, st, *data, root.ETag(rel), embedded);
+}
+
+}  // namespace
+
+std::shared_ptr<const FileRoot> MakeEmbeddedRoot(std::span<const EmbeddedFile> files) {
+  return std::make_shared<EmbeddedRoot>(files);
+}
+
+std::shared_ptr<const FileRoot> MakeDiskRoot(std::string dir) { return std::make_shared<DiskRoot>(std::move(dir)); }
+
+void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::string_view filepath) {
+  if (UnsafePath(filepath)) {
+    NotFound(c);
+    return;
+  }
+  const std::string& urlPath = c.req().path;
+  if (urlPath.ends_with("/index.html")) {
+    Redirect(c, urlPath.substr(0, urlPath.size() - std::string_view("index.html").size()));
+    return;
+  }
+  std::string rel(filepath);
+  while (rel.starts_with('/')) rel.erase(0, 1);
+  while (rel.ends_with('/')) rel.pop_back();
+  // Collapse "." segments and doubled slashes so lookups see one spelling.
+  std::string clean;
+  for (size_t start = 0; start <= rel.size();) {
+    size_t slash = rel.find('/', start);
+    std::string seg = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!seg.empty() && seg != ".") clean += (clean.empty() ? "" : "/") + seg;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  auto st = root.Stat(clean);
+  if (!st) {
+    NotFound(c);
+    return;
+  }
+  bool embedded = !st->mtime.has_value() && !st->isDir ? true : false;
+  if (st->isDir) {
+    if (!urlPath.ends_with('/')) {
+      Redirect(c, urlPath + "/");
+      return;
+    }
+    std::string index = clean.empty() ? "index.html" : clean + "/index.html";
+    if (auto ist = root.Stat(index); ist && !ist->isDir) {
+      ServeRegular(c, root, index, *ist, !ist->mtime.has_value());
+      return;
+    }
+    ServeListing(c, root, clean);
+    return;
+  }
+  if (urlPath.ends_with('/')) {
+    Redirect(c, urlPath.substr(0, urlPath.size() - 1));
+    return;
+  }
+  ServeRegular(c, root, clean, *st, embedded);
+}
+
+void ServeDiskFile(Context& c, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    NotFound(c);
+    return;
+  }
+  std::string storage;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    NotFound(c);
+    return;
+  }
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  FileStat fs{false, static_cast<uint64_t>(st.st_size), st.st_mtime};
+  ServeContent(c, path, fs, storage, "", false);
+}
+
+}  // namespace vintrel::http
