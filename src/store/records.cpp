@@ -1,0 +1,280 @@
+// The operations the store records carry: profiles, imported tables and
+// their columns, members.
+//
+// Each operation takes one pooled connection and does all of its work on it,
+// so that no caller ever waits for a second connection while holding one.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <unordered_map>
+
+#include "core/stop.h"
+#include "store/store.h"
+
+namespace vintrel::store {
+namespace {
+
+// Sets one column, named by the caller, of row `id` of R's table. The name
+// must be one of R's stored columns; it is written as a quoted identifier
+// and the value is always bound.
+template <class R>
+void UpdateNamedColumn(Connection& conn, int64_t id, std::string_view column,
+                       std::string_view value) {
+  auto known = FindColumn<R>(column);
+  // Same text as SQLite gives for an unknown column, so callers see one error either way.
+  if (!known) throw StoreError(SQLITE_ERROR, "no such column: " + std::string(column));
+  auto st = conn.Prepare("UPDATE " + QuoteIdent(Schema<R>::table) + " SET " +
+                         QuoteIdent(*known) + "=? WHERE \"id\"=?");
+  st.BindText(1, value).BindInt(2, id).Run();
+}
+
+void InsertColumns(Connection& conn, std::vector<SysColumns>& columns) {
+  for (auto& c : columns) InsertRow(conn, c);
+}
+
+std::vector<SysColumns> ColumnsOf(Connection& conn, int64_t tableId) {
+  return SelectRows<SysColumns>(conn, "WHERE \"table_id\"=? ORDER BY \"id\"", {tableId});
+}
+
+// Replaces `target` with the stored table and its columns.
+void FillTable(Connection& conn, SysTables& target, SysTables&& row) {
+  row.Columns = ColumnsOf(conn, row.Id);
+  target = std::move(row);
+}
+
+}  // namespace
+
+// ---- SysDb ------------------------------------------------------------------
+
+SysDb& SysDb::LoadById(Store& db) {
+  auto conn = db.Acquire();
+  auto row = LoadRow<SysDb>(*conn, Id);
+  if (!row) throw StoreError::NotFound();
+  *this = std::move(*row);
+  return *this;
+}
+
+std::vector<SysDb> SysDb::ListAll(Store& db) {
+  auto conn = db.Acquire();
+  return SelectRows<SysDb>(*conn, "ORDER BY \"id\"", {});
+}
+
+SysDb& SysDb::Save(Store& db) {
+  auto conn = db.Acquire();
+  SysDb saved = *this;
+  if (saved.Id == 0) {
+    InsertRow(*conn, saved);
+  } else {
+    // Replace-or-insert as one unit, so two saves of one id cannot both insert.
+    Transaction tx(*conn);
+    if (UpdateAll(*conn, saved) == 0) InsertRow(*conn, saved);
+    tx.Commit();
+  }
+  *this = std::move(saved);
+  return *this;
+}
+
+SysDb& SysDb::Insert(Store& db) {
+  auto conn = db.Acquire();
+  SysDb saved = *this;
+  InsertRow(*conn, saved);
+  *this = std::move(saved);
+  return *this;
+}
+
+void SysDb::DeleteById(int64_t id, Store& db) {
+  auto conn = db.Acquire();
+  auto st = conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?");
+  st.BindInt(1, id).Run();
+}
+
+// ---- SysColumns ---------------------------------------------------------------
+
+std::vector<SysColumns> SysColumns::ListColByTableId(int64_t tableId, Store& db) {
+  auto conn = db.Acquire();
+  return ColumnsOf(*conn, tableId);
+}
+
+SysColumns SysColumns::Update(Store& db) const {
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  if (!LoadRow<SysColumns>(*conn, Id)) throw StoreError::NotFound();
+  UpdateNonZero(*conn, *this);
+  auto updated = LoadRow<SysColumns>(*conn, Id);
+  tx.Commit();
+  return std::move(*updated);
+}
+
+void SysColumns::UpdateColById(int64_t id, std::string_view column, std::string_view value,
+                               Store& db) {
+  auto conn = db.Acquire();
+  UpdateNamedColumn<SysColumns>(*conn, id, column, value);
+}
+
+void SysColumns::InsertBatch(std::vector<SysColumns>& columns, Store& db) {
+  if (columns.empty()) return;
+  std::vector<SysColumns> batch = columns;
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  InsertColumns(*conn, batch);
+  tx.Commit();
+  columns = std::move(batch);
+}
+
+// ---- SysTables ----------------------------------------------------------------
+
+SysTables& SysTables::LoadById(Store& db) {
+  Assert1(Id == 0, "ID 不能为空！");
+  auto conn = db.Acquire();
+  auto row = LoadRow<SysTables>(*conn, Id);
+  if (!row) throw StoreError::NotFound();
+  FillTable(*conn, *this, std::move(*row));
+  return *this;
+}
+
+SysTables& SysTables::LoadByTableName(Store& db) {
+  Assert1(TbName.empty(), "TbName 不能为空！");
+  auto conn = db.Acquire();
+  auto rows = DbId != 0 ? SelectRows<SysTables>(
+                              *conn, "WHERE \"table_name\"=? AND \"db_id\"=? ORDER BY \"id\" LIMIT 1",
+                              {TbName, DbId})
+                        : SelectRows<SysTables>(
+                              *conn, "WHERE \"table_name\"=? ORDER BY \"id\" LIMIT 1", {TbName});
+  if (rows.empty()) throw StoreError::NotFound();
+  FillTable(*conn, *this, std::move(rows.front()));
+  return *this;
+}
+
+std::vector<SysTables> SysTables::GetTree(Store& db) {
+  auto conn = db.Acquire();
+  auto tables = SelectRows<SysTables>(*conn, "ORDER BY \"id\"", {});
+  // One pass over all columns instead of one scan per table: sys_columns
+  // has no index on table_id, so per-table reads would cost tables x columns.
+  std::unordered_map<int64_t, size_t> byId;
+  byId.reserve(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i) {
+    tables[i].Columns.emplace();
+    byId.emplace(tables[i].Id, i);
+  }
+  auto st = conn->Cached("SELECT " + ColumnList<SysColumns>() + " FROM \"sys_columns\" ORDER BY \"id\"");
+  while (st.Step()) {
+    SysColumns c;
+    ReadRow(st, c);
+    auto it = byId.find(c.TableId);
+    if (it != byId.end()) tables[it->second].Columns->push_back(std::move(c));
+  }
+  return tables;
+}
+
+SysTables& SysTables::Create(Store& db) {
+  // Work on a copy: the record changes only once everything is committed.
+  SysTables table = *this;
+  auto conn = db.Acquire();
+  // Table and columns in one transaction: a table must never be left stored
+  // without the columns it was created with.
+  Transaction tx(*conn);
+  InsertRow(*conn, table);
+  if (table.Columns) {
+    for (auto& c : *table.Columns) c.TableId = table.Id;
+    InsertColumns(*conn, *table.Columns);
+  }
+  tx.Commit();
+  *this = std::move(table);
+  return *this;
+}
+
+SysTables SysTables::Update(Store& db) {
+  auto conn = db.Acquire();
+  // One transaction keeps the table and its columns consistent and makes the
+  // whole save cost one commit.
+  Transaction tx(*conn);
+  UpdateNonZero(*conn, *this);
+  if (Columns) {
+    std::vector<SqlValue> names;
+    std::string marks;
+    for (const auto& c : *Columns) {
+      if (c.FkTableName.empty()) continue;
+      names.emplace_back(c.FkTableName);
+      marks += marks.empty() ? "?" : ",?";
+    }
+    if (!names.empty()) {
+      // Rows come in ascending id, so the highest id of a name wins.
+      std::unordered_map<std::string, std::pair<std::string, std::string>> stored;
+      auto st = conn->Prepare("SELECT \"table_name\",\"class_name\",\"module_name\" FROM "
+                              "\"sys_tables\" WHERE \"table_name\" IN (" + marks +
+                              ") ORDER BY \"id\"");
+      st.BindAll(names);
+      while (st.Step())
+        stored[std::string(st.Text(0))] = {std::string(st.Text(1)), std::string(st.Text(2))};
+      for (auto& c : *Columns) {
+        if (c.FkTableName.empty()) continue;
+        auto it = stored.find(c.FkTableName);
+        auto [cls, pkg] = it != stored.end() ? it->second : DeriveFkNames(c.FkTableName);
+        c.FkTableNameClass = cls;
+        c.FkTableNamePackage = pkg;
+      }
+    }
+    for (const auto& c : *Columns) {
+      // A column that fails is skipped; the others are still written. Inside
+      // the transaction a failed statement undoes only itself.
+      try {
+        UpdateNonZero(*conn, c);
+      } catch (const StoreError&) {
+      }
+    }
+  }
+  tx.Commit();
+  return SysTables{};
+}
+
+void SysTables::Delete(Store& db) const {
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  conn->Cached("DELETE FROM \"sys_tables\" WHERE \"id\"=?").BindInt(1, Id).Run();
+  conn->Cached("DELETE FROM \"sys_columns\" WHERE \"table_id\"=?").BindInt(1, Id).Run();
+  tx.Commit();
+}
+
+void SysTables::UpdateColById(int64_t id, std::string_view column, std::string_view value,
+                              Store& db) {
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  UpdateNamedColumn<SysTables>(*conn, id, column, value);
+  tx.Commit();
+}
+
+// ---- BizMember ----------------------------------------------------------------
+
+std::optional<BizMember> BizMember::FindByPhone(std::string_view phone, Store& db) {
+  auto conn = db.Acquire();
+  auto rows = SelectRows<BizMember>(*conn, "WHERE \"phone\"=? LIMIT 1", {std::string(phone)});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+BizMember BizMember::GetByPhone(std::string_view phone, Store& db) {
+  auto m = FindByPhone(phone, db);
+  if (!m) throw StoreError::NotFound();
+  return std::move(*m);
+}
+
+// ---- names ------------------------------------------------------------------
+
+std::pair<std::string, std::string> DeriveFkNames(std::string_view fkTableName) {
+  std::string cls, pkg;
+  size_t start = 0;
+  while (start <= fkTableName.size()) {
+    size_t end = fkTableName.find('_', start);
+    if (end == std::string_view::npos) end = fkTableName.size();
+    std::string_view part = fkTableName.substr(start, end - start);
+    if (!part.empty()) {
+      cls += static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+      cls += part.substr(1);
+      for (char ch : part) pkg += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    start = end + 1;
+  }
+  return {cls, pkg};
+}
+
+}  // namespace vintrel::store

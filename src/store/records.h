@@ -1,0 +1,234 @@
+// The records kept in the local store and the operations they carry.
+//
+// Five records map onto the five store tables: SysDb (a connection profile),
+// SysTables (an imported table with its code-generation attributes and its
+// columns), SysColumns (an imported column), BizMember (a member of the member
+// login) and Report (a generated file). Each embeds the common base Model.
+// How fields become columns, JSON keys and form keys is described once per
+// record in store/schema.h; this header only holds the plain data and the
+// operations.
+//
+// Operations take the store handle as their last parameter, the process-wide
+// one (store::Db()) by default. They throw StoreError with SQLite's code and
+// text when the store fails, StoreError "record not found" when a lookup by
+// key finds no row, and a request Stop (core/stop.h) where a required key is
+// missing. Every operation takes at most one pooled connection at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/error.h"
+#include "store/time.h"
+
+namespace vintrel::store {
+
+class Store;
+// The process-wide store handle opened by Setup (store/store.h).
+Store& Db();
+
+// Fields every record embeds. SysTables and SysColumns list `Id` first and
+// the other three last; SysDb and Report list all four last; BizMember first.
+struct Model {
+  int64_t Id = 0;
+  Time CreateTime;
+  Time UpdateTime;
+  int64_t Deleted = 0;
+};
+
+// Tree settings a client may send along with a table; carried in JSON only.
+struct Params {
+  std::string TreeCode;
+  std::string TreeParentCode;
+  std::string TreeName;
+};
+
+// A connection profile of a target database.
+struct SysDb : Model {
+  std::string DbType;  // "doris" selects the Doris reader, anything else MySQL
+  std::string Title;
+  std::string User;
+  std::string Pwd;
+  std::string Host;
+  std::string Port;
+  std::string DbName;
+  std::string Remark;
+  std::string PackageName;  // store default when inserted empty
+
+  static constexpr std::string_view TableName() { return "sys_db"; }
+
+  // Fills this record from the row with `Id`. Throws "record not found".
+  SysDb& LoadById(Store& db = Db());
+  // Every profile, in ascending id.
+  static std::vector<SysDb> ListAll(Store& db = Db());
+  // Inserts a new row (Id 0; the default package name applies) or replaces
+  // every column of the row with `Id`, inserting it with that id when no row
+  // has it. The record receives the assigned id and applied defaults.
+  SysDb& Save(Store& db = Db());
+  // Inserts this record as a new row (the default package name applies);
+  // Id 0 lets the store assign the id, which the record receives.
+  SysDb& Insert(Store& db = Db());
+  // Deletes the row with `id`; a missing row is no error.
+  static void DeleteById(int64_t id, Store& db = Db());
+};
+
+// One column of an imported table.
+struct SysColumns : Model {
+  int64_t TableId = 0;
+  std::string ColumnName;
+  std::string ColumnComment;
+  std::string ColumnType;
+  std::string ColumnDefault;
+  std::string ColumnKey;
+  std::string GoType;
+  std::string GoField;
+  std::string JsonField;
+  std::string JavaType;
+  std::string IsIncrement;
+  std::string IsRequired;
+  std::string IsInsert;
+  std::string IsEdit;
+  std::string IsList;
+  std::string IsQuery;
+  std::string QueryType;
+  std::string HtmlType;
+  std::string DictType;
+  int64_t Sort = 0;
+  std::string List;
+  bool SuperColumn = false;
+  bool UsableColumn = false;
+  bool Increment = false;
+  bool Insert = false;
+  bool Edit = false;
+  bool Query = false;
+  std::string Remark;
+  std::string FkTableName;
+  std::string FkTableNameClass;
+  std::string FkTableNamePackage;
+  std::optional<std::vector<SysColumns>> FkCol;  // JSON only; null when not set
+  std::string FkLabelId;
+  std::string FkLabelName;
+
+  static constexpr std::string_view TableName() { return "sys_columns"; }
+
+  // The columns of table `tableId` in ascending id (insertion order); empty
+  // when there are none.
+  static std::vector<SysColumns> ListColByTableId(int64_t tableId, Store& db = Db());
+  // Non-zero update of the row with `Id` (see UpdateNonZero in store/store.h);
+  // returns the row as stored afterwards. Throws "record not found" when no
+  // row has `Id`, changing nothing.
+  SysColumns Update(Store& db = Db()) const;
+  // Sets column `column` (any column of sys_columns, ASCII case ignored) of
+  // row `id` to the text `value`, bound as a parameter. Throws StoreError
+  // "no such column: <column>" for other names. A missing row is no error.
+  static void UpdateColById(int64_t id, std::string_view column, std::string_view value,
+                            Store& db = Db());
+  // Inserts all `columns` in list order in one transaction (ids ascend in
+  // list order) and writes their new ids back. On failure nothing is stored
+  // and the ids stay as they were.
+  static void InsertBatch(std::vector<SysColumns>& columns, Store& db = Db());
+};
+
+// One imported table with its code-generation attributes.
+struct SysTables : Model {
+  int64_t DbId = 0;
+  std::string DbName;
+  std::string TbName;
+  std::string TableComment;
+  std::string ClassName;
+  std::string TplCategory;
+  std::string PackageName;
+  std::string ModuleName;
+  std::string FuncName;
+  std::string FuncAuthor;
+  int64_t Sort = 0;  // store default 100 when inserted as 0
+  std::string PkColumn;
+  std::string PkGoField;
+  std::string PkJsonField;
+  std::string Options;
+  std::string TreeCode;
+  std::string TreeParentCode;
+  std::string TreeName;
+  bool Tree = false;
+  bool Crud = false;
+  std::string Remark;
+  int64_t IsDataScope = 0;
+  int64_t IsActions = 0;
+  int64_t IsAuth = 0;
+  std::string IsLogicalDelete;
+  bool LogicalDelete = false;
+  std::string LogicalDeleteColumn;
+  std::string CreateBy;
+  std::string UpdateBy;
+  std::string DataScope;                           // JSON only
+  store::Params Params;                                 // JSON only, always written
+  std::optional<std::vector<SysColumns>> Columns;  // JSON only; null until loaded
+  std::string CreateSql;
+
+  static constexpr std::string_view TableName() { return "sys_tables"; }
+
+  // Fills this record from the row with `Id` and its columns. Stops the
+  // request with "ID 不能为空！" when `Id` is 0; throws "record not found"
+  // (record unchanged) when there is no such row.
+  SysTables& LoadById(Store& db = Db());
+  // Fills this record from the lowest-id row named `TbName` (within profile
+  // `DbId` when that is not 0) and its columns. Stops the request with
+  // "TbName 不能为空！" when `TbName` is empty; throws "record not found".
+  SysTables& LoadByTableName(Store& db = Db());
+  // Every stored table in ascending id, each with its columns.
+  static std::vector<SysTables> GetTree(Store& db = Db());
+  // Inserts this table and its `Columns` (list order) in one transaction:
+  // `Sort` 0 becomes 100, the new id is written into `Id` and every column's
+  // `TableId`, and each column receives its id. On failure nothing is stored,
+  // the record keeps its ids, and the StoreError is thrown.
+  SysTables& Create(Store& db = Db());
+  // Non-zero update of the table row `Id`; then fills FkTableNameClass and
+  // FkTableNamePackage of every column that names a foreign table (from the
+  // stored table of that name, highest id winning, else derived from the
+  // name, see DeriveFkNames) and gives each column a non-zero update by its
+  // own id (columns with no stored row are skipped; their failures are not
+  // reported). Throws when the table update or the foreign-table read fails.
+  // Returns the empty record.
+  SysTables Update(Store& db = Db());
+  // Deletes the table row `Id` and its columns in one transaction. A missing
+  // id deletes nothing and is no error.
+  void Delete(Store& db = Db()) const;
+  // As SysColumns::UpdateColById for sys_tables, inside a transaction that
+  // is rolled back on failure.
+  static void UpdateColById(int64_t id, std::string_view column, std::string_view value,
+                            Store& db = Db());
+};
+
+// A member of the member login.
+struct BizMember : Model {
+  std::string Phone;
+  std::string Idcard;
+  std::string Realname;
+
+  static constexpr std::string_view TableName() { return "biz_member"; }
+
+  // The first row whose phone equals `phone` exactly; throws "record not found".
+  static BizMember GetByPhone(std::string_view phone, Store& db = Db());
+  // As GetByPhone, with an empty result instead of "record not found".
+  static std::optional<BizMember> FindByPhone(std::string_view phone, Store& db = Db());
+};
+
+// A generated file. Kept in the schema; nothing reads or writes it.
+struct Report : Model {
+  std::string File_name;
+  std::string File_path;
+
+  static constexpr std::string_view TableName() { return "biz_report"; }
+};
+
+// Class and package name built from a table name that is not stored: split
+// at "_", skip empty parts, class name = each part with its first byte in
+// upper case, package name = each part in lower case (ASCII case mapping).
+// "_sys__user_" gives {"SysUser", "sysuser"}.
+std::pair<std::string, std::string> DeriveFkNames(std::string_view fkTableName);
+
+}  // namespace vintrel::store
