@@ -102,6 +102,8 @@ void ServeConnection(Connection& conn, const Router& router, const ServerOptions
     beast::error_code ec =
         RunOp(conn.ioc, [&](auto handler) { bhttp::async_read_header(conn.stream, conn.buffer, parser, handler); });
     if (ec == bhttp::error::header_limit) return WriteRefusal(conn, bhttp::status::request_header_fields_too_large, 11);
+    // A declared length over the limit is already refused while the headers are read.
+    if (ec == bhttp::error::body_limit) return WriteRefusal(conn, bhttp::status::payload_too_large, 11);
     if (ec) return;
     auto headersDone = std::chrono::steady_clock::now();
     const auto& head = parser.get();
