@@ -1,0 +1,171 @@
+// The connection page: profile cards, the profile form and the card actions.
+import { test, assert, assertEqual } from '../lib/harness.mjs';
+import { dialog, expectToast, openRoute, recordRequests, until } from '../lib/browser.mjs';
+
+const STATIC = 'GET /static/';
+const LIST = 'POST /api/tools/listDB';
+const SAVE = 'POST /api/tools/saveDB';
+const DEL = 'POST /api/tools/delConn';
+
+async function removeAllProfiles(api) {
+  for (const p of await api.listDB()) await api.delConn(p.id);
+}
+
+function profileForm(page) {
+  return dialog(page, '新建');
+}
+
+async function cardTitles(page) {
+  return (await page.locator('.db-card .arco-card-meta-title').allInnerTexts()).map((s) => s.trim());
+}
+
+async function cardByRemark(page, remark) {
+  return page.locator('.db-card', { has: page.locator('.arco-card-meta-description', { hasText: new RegExp(`^${remark}$`) }) });
+}
+
+async function cardAction(page, card, item) {
+  await card.locator('.more').hover();
+  await page.locator('.arco-dropdown-option', { hasText: item }).last().click();
+}
+
+async function fillForm(form, fields) {
+  const placeholders = { host: '请输入主机地址', port: '请输入端口', dbName: '请输入数据库名称', user: '请输入用户名', remark: '请输入备注信息' };
+  for (const [key, value] of Object.entries(fields)) {
+    if (key === 'pwd') await form.locator('input[type="password"]').fill(value);
+    else await form.getByPlaceholder(placeholders[key]).fill(value);
+  }
+}
+
+test('connections: with no profiles the page shows only the new-profile tile', { needs: [STATIC, LIST, DEL] }, async ({ page, base, api, screenshots }) => {
+  await removeAllProfiles(api);
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').waitFor();
+  await page.waitForTimeout(500);
+  assertEqual(await page.locator('.db-card').count(), 0, 'cards');
+  const tile = await page.locator('.new-tile').evaluate((el) => {
+    const s = getComputedStyle(el);
+    return [s.width, s.height, s.borderTopStyle, s.borderTopColor, s.color, s.marginLeft];
+  });
+  assertEqual(tile, ['220px', '240px', 'dashed', 'rgb(192, 204, 218)', 'rgb(78, 89, 105)', '10px'], 'tile look');
+  await page.locator('.new-tile').hover();
+  await page.locator('.arco-popover-popup', { hasText: '点击这里，新建一个数据库连接' }).waitFor();
+});
+
+test('connections: type choice sets default ports and refuses clickhouse', { needs: [STATIC] }, async ({ page, base, screenshots }) => {
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').click();
+  const form = profileForm(page);
+  await form.waitFor();
+  const port = form.getByPlaceholder('请输入端口');
+  const checked = async () => (await form.locator('.arco-radio-checked').innerText()).trim();
+  await form.locator('.arco-radio-button', { hasText: 'doris' }).click();
+  await until('doris port', async () => (await port.inputValue()) === '9030');
+  assertEqual(await checked(), 'doris', 'doris chosen');
+  await form.locator('.arco-radio-button', { hasText: 'clickhouse' }).click();
+  await expectToast(page, '此版本尚未支持！');
+  await until('mysql port after clickhouse', async () => (await port.inputValue()) === '3306');
+  assertEqual(await checked(), 'mysql', 'mysql chosen again');
+  await port.fill('1234');
+  await form.locator('.arco-radio-button', { hasText: 'mysql' }).click();
+  await until('mysql port reset by clicking the chosen type', async () => (await port.inputValue()) === '3306');
+  assertEqual(await form.locator('input[type="password"]').getAttribute('placeholder'), '请输入密码', 'password placeholder of a new profile');
+  const width = await form.evaluate((el) => el.getBoundingClientRect().width);
+  assert(Math.abs(width - 1440 * 0.36) < 2, `dialog is 36% wide: ${width}`);
+  await page.screenshot({ path: `${screenshots}/admin-form-light.png` });
+  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+});
+
+test(
+  'connections: create, test, edit, copy and delete a profile; no password in any address',
+  { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/testConn', 'POST /api/tools/copyConn'], fixtures: ['mariadb'] },
+  async ({ page, base, api, mariadb, screenshots }) => {
+    await removeAllProfiles(api);
+    const requests = recordRequests(page);
+    await openRoute(page, base, '/admin');
+    await page.locator('.new-tile').click();
+    const form = profileForm(page);
+    await form.waitFor();
+    await fillForm(form, { host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'ui-e2e' });
+    await form.locator('button', { hasText: '测试' }).click();
+    assertEqual(await expectToast(page, 'Test Success！', 20000), 'success', 'test toast');
+    await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await expectToast(page, 'Success!');
+    await until('new card', async () => (await cardTitles(page)).includes(mariadb.dbName));
+    const [stored] = await api.listDB();
+    assertEqual([stored.host, String(stored.port), stored.dbName, stored.user, stored.remark, stored.dbType], [mariadb.host, String(mariadb.port), mariadb.dbName, mariadb.user, 'ui-e2e', 'mysql'], 'stored profile');
+    await page.screenshot({ path: `${screenshots}/admin-cards-light.png` });
+
+    // Edit: the password stays empty and the server keeps the stored one.
+    const card = await cardByRemark(page, 'ui-e2e');
+    await cardAction(page, card, '编辑');
+    await form.waitFor();
+    assertEqual(await form.locator('input[type="password"]').inputValue(), '', 'password left empty');
+    assertEqual(await form.locator('input[type="password"]').getAttribute('placeholder'), '留空则保持原密码', 'password placeholder');
+    assertEqual(await form.getByPlaceholder('请输入数据库名称').inputValue(), mariadb.dbName, 'loaded database name');
+    await form.getByPlaceholder('请输入备注信息').fill('ui-e2e-edited');
+    await form.locator('button', { hasText: '测试' }).click();
+    await expectToast(page, 'Test Success！', 20000);
+    await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await until('edited card', async () => (await page.locator('.db-card .arco-card-meta-description').allInnerTexts()).includes('ui-e2e-edited'));
+    const profiles = await api.listDB();
+    assertEqual(profiles.length, 1, 'edit replaced the profile');
+
+    // Copy twice: "-copy" is appended each time.
+    await cardAction(page, await cardByRemark(page, 'ui-e2e-edited'), '复制');
+    await (await cardByRemark(page, 'ui-e2e-edited-copy')).waitFor();
+    await cardAction(page, await cardByRemark(page, 'ui-e2e-edited-copy'), '复制');
+    await (await cardByRemark(page, 'ui-e2e-edited-copy-copy')).waitFor();
+    assertEqual((await api.listDB()).length, 3, 'profiles after two copies');
+    // The copy took the stored password of its source.
+    const copy = (await api.listDB()).find((p) => p.remark === 'ui-e2e-edited-copy');
+    const tested = await api.send('POST', '/api/tools/testConn', { form: { ...copy, pwd: '' } });
+    assertEqual(tested.body && tested.body.code, 200, `copied profile connects: ${tested.text}`);
+
+    // Delete takes effect on the first click, without a confirmation.
+    await cardAction(page, await cardByRemark(page, 'ui-e2e-edited-copy-copy'), '删除');
+    await expectToast(page, 'Success!');
+    await until('card removed', async () => (await page.locator('.db-card').count()) === 2);
+    assertEqual((await api.listDB()).length, 2, 'profiles after delete');
+
+    for (const r of requests) {
+      assert(!r.url.includes('pwd'), `no password key in an address: ${r.url}`);
+      if (mariadb.pwd) assert(!r.url.includes(encodeURIComponent(mariadb.pwd)), `no password in an address: ${r.url}`);
+    }
+    const save = requests.find((r) => r.path === '/api/tools/saveDB');
+    assert(save && /(^|&)pwd=/.test(save.body), 'save sends the password in its form body');
+  },
+);
+
+test('connections: edit, cancel, then the new tile opens the same values with an empty id', { needs: [STATIC, LIST, SAVE, DEL] }, async ({ page, base, api }) => {
+  await removeAllProfiles(api);
+  await api.saveDB({ dbType: 'mysql', host: '127.0.0.1', port: '3306', dbName: 'first_db', user: 'u', pwd: 'p', remark: 'first' });
+  await openRoute(page, base, '/admin');
+  const card = await cardByRemark(page, 'first');
+  await card.waitFor();
+  await cardAction(page, card, '编辑');
+  const form = profileForm(page);
+  await form.waitFor();
+  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+  await form.waitFor({ state: 'hidden' });
+  await page.locator('.new-tile').click();
+  await form.waitFor();
+  assertEqual(await form.getByPlaceholder('请输入数据库名称').inputValue(), 'first_db', 'values kept');
+  await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+  await until('second card', async () => (await page.locator('.db-card').count()) === 2);
+  const list = await api.listDB();
+  assertEqual(list.map((p) => p.dbName), ['first_db', 'first_db'], 'a new profile was stored');
+});
+
+test('connections: an export the server refuses leads to the profile workspace', { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/genDoc'] }, async ({ page, base, api }) => {
+  await removeAllProfiles(api);
+  // A database name that is no plain file-name part makes every export fail.
+  const saved = await api.saveDB({ dbType: 'mysql', host: '127.0.0.1', port: '1', dbName: 'bad/name', user: 'u', pwd: 'p', remark: 'bad' });
+  const requests = recordRequests(page);
+  await openRoute(page, base, '/admin');
+  const card = await cardByRemark(page, 'bad');
+  await card.locator('.export-html').click();
+  await page.waitForURL(new RegExp(`#/gen/gen\\?dbId=${saved.id}$`), { timeout: 20000 });
+  const call = requests.find((r) => r.path === '/api/tools/genDoc');
+  assertEqual(call.query, { id: String(saved.id), typeCode: 'html' }, 'export parameters');
+  assertEqual(call.body, '', 'export has no body');
+});
