@@ -1,0 +1,626 @@
+// Value formatting with Go-style verbs and flags. Floats use the shortest
+// representation that reads back exactly (std::to_chars) and are laid out
+// with the same rules for switching to exponent form.
+#include "format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "utf8.h"
+
+namespace vintrel::tmpl::detail {
+namespace {
+
+constexpr int kMaxPrintDepth = 32;  // records may refer to themselves
+
+struct Spec {
+  bool minus = false, plus = false, sharp = false, space = false, zero = false;
+  bool wid_present = false, prec_present = false;
+  int wid = 0, prec = 0;
+};
+
+std::size_t RuneCount(std::string_view s) {
+  std::size_t n = 0;
+  while (!s.empty()) {
+    auto [r, w] = DecodeRune(s);
+    s.remove_prefix(w);
+    ++n;
+  }
+  return n;
+}
+
+void WritePadding(std::string& out, int n, bool zero) {
+  if (n > 0) out.append(static_cast<std::size_t>(n), zero ? '0' : ' ');
+}
+
+// Appends b padded to the width in spec.
+void Pad(std::string& out, std::string_view b, const Spec& f) {
+  if (!f.wid_present || f.wid == 0) {
+    out.append(b);
+    return;
+  }
+  int width = f.wid - static_cast<int>(RuneCount(b));
+  if (!f.minus) {
+    WritePadding(out, width, f.zero);
+    out.append(b);
+  } else {
+    out.append(b);
+    WritePadding(out, width, false);
+  }
+}
+
+// Decimal digits of a finite, non-negative double: d holds the significant
+// digits without trailing zeros, dp the position of the decimal point.
+struct Digits {
+  std::string d;
+  int dp = 0;
+};
+
+Digits ToDigits(double v, int sig /* <0: shortest */) {
+  Digits out;
+  if (v == 0) return out;
+  char buf[64];
+  std::to_chars_result r;
+  if (sig < 0) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  else r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::size_t e = s.find('e');
+  std::string_view mant = s.substr(0, e);
+  int exp = std::atoi(std::string(s.substr(e + 1)).c_str());
+  for (char c : mant)
+    if (c != '.') out.d.push_back(c);
+  while (!out.d.empty() && out.d.back() == '0') out.d.pop_back();
+  out.dp = exp + 1;
+  if (out.d.empty()) out.dp = 0;
+  return out;
+}
+
+void FmtE(std::string& dst, const Digits& d, int prec, char fmt) {
+  dst.push_back(d.d.empty() ? '0' : d.d[0]);
+  if (prec > 0) {
+    dst.push_back('.');
+    int nd = static_cast<int>(d.d.size());
+    int i = 1;
+    int m = std::min(nd, prec + 1);
+    if (i < m) {
+      dst.append(d.d, 1, static_cast<std::size_t>(m - 1));
+      i = m;
+    }
+    for (; i <= prec; ++i) dst.push_back('0');
+  }
+  dst.push_back(fmt);
+  int exp = d.d.empty() ? 0 : d.dp - 1;
+  char sign = '+';
+  if (exp < 0) {
+    sign = '-';
+    exp = -exp;
+  }
+  dst.push_back(sign);
+  if (exp < 10) {
+    dst.push_back('0');
+    dst.push_back(static_cast<char>('0' + exp));
+  } else if (exp < 100) {
+    dst.push_back(static_cast<char>('0' + exp / 10));
+    dst.push_back(static_cast<char>('0' + exp % 10));
+  } else {
+    dst.push_back(static_cast<char>('0' + exp / 100));
+    dst.push_back(static_cast<char>('0' + exp / 10 % 10));
+    dst.push_back(static_cast<char>('0' + exp % 10));
+  }
+}
+
+void FmtF(std::string& dst, const Digits& d, int prec) {
+  int nd = static_cast<int>(d.d.size());
+  if (d.dp > 0) {
+    int m = std::min(nd, d.dp);
+    dst.append(d.d, 0, static_cast<std::size_t>(m));
+    for (; m < d.dp; ++m) dst.push_back('0');
+  } else {
+    dst.push_back('0');
+  }
+  if (prec > 0) {
+    dst.push_back('.');
+    for (int i = 1; i <= prec; ++i) {
+      int j = d.dp + i - 1;
+      dst.push_back(j >= 0 && j < nd ? d.d[static_cast<std::size_t>(j)] : '0');
+    }
+  }
+}
+
+// strconv-style formatting of |v| (no sign) in format e, f or g.
+void FormatAbs(std::string& dst, double v, char fmt, int prec) {
+  char lower = static_cast<char>(fmt | 0x20);
+  bool shortest = prec < 0;
+  if (lower == 'f' && !shortest) {
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
+    if (r.ec == std::errc()) {
+      dst.append(buf, r.ptr);
+      return;
+    }
+  }
+  Digits d;
+  if (shortest) {
+    d = ToDigits(v, -1);
+    int nd = static_cast<int>(d.d.size());
+    if (lower == 'e') prec = std::max(nd - 1, 0);
+    else if (lower == 'f') prec = std::max(nd - d.dp, 0);
+    else prec = nd;
+  } else if (lower == 'e') {
+    d = ToDigits(v, prec + 1);
+  } else {  // g
+    if (prec == 0) prec = 1;
+    d = ToDigits(v, prec);
+  }
+  int nd = static_cast<int>(d.d.size());
+  if (lower == 'e') return FmtE(dst, d, prec, fmt);
+  if (lower == 'f') return FmtF(dst, d, prec);
+  int eprec = prec;
+  if (eprec > nd && nd >= d.dp) eprec = nd;
+  if (shortest) eprec = 6;
+  int exp = d.dp - 1;
+  if (v == 0) exp = 0;
+  if (exp < -4 || exp >= eprec) {
+    if (prec > nd) prec = nd;
+    return FmtE(dst, d, prec - 1, fmt == 'G' ? 'E' : 'e');
+  }
+  if (prec > d.dp) prec = nd;
+  FmtF(dst, d, std::max(prec - d.dp, 0));
+}
+
+void AppendInteger(std::string& out, std::int64_t value, int base, char verb, const Spec& f) {
+  static const char kLower[] = "0123456789abcdefx";
+  static const char kUpper[] = "0123456789ABCDEFX";
+  const char* digits = verb == 'X' ? kUpper : kLower;
+  bool negative = value < 0;
+  std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  int prec = 0;
+  if (f.prec_present) {
+    prec = f.prec;
+    if (prec == 0 && u == 0) {
+      WritePadding(out, f.wid, false);
+      return;
+    }
+  } else if (f.zero && f.wid_present) {
+    prec = f.wid;
+    if (negative || f.plus || f.space) --prec;
+  }
+  std::string buf;
+  do {
+    buf.push_back(digits[u % static_cast<unsigned>(base)]);
+    u /= static_cast<unsigned>(base);
+  } while (u != 0);
+  while (static_cast<int>(buf.size()) < prec) buf.push_back('0');
+  if (f.sharp) {
+    if (base == 2) buf += "b0";
+    else if (base == 8 && buf.back() != '0') buf.push_back('0');
+    else if (base == 16) buf += std::string(1, digits[16]) + "0";
+  }
+  if (verb == 'O') buf += "o0";
+  if (negative) buf.push_back('-');
+  else if (f.plus) buf.push_back('+');
+  else if (f.space) buf.push_back(' ');
+  std::string s(buf.rbegin(), buf.rend());
+  Spec g = f;
+  g.zero = false;
+  Pad(out, s, g);
+}
+
+void AppendFloatVerb(std::string& out, double v, char verb, const Spec& f) {
+  // %e and %f default to six digits after the point; %v and %g to the shortest exact form.
+  int prec = f.prec_present ? f.prec : (verb == 'e' || verb == 'E' || verb == 'f' || verb == 'F') ? 6 : -1;
+  char fmt = verb;
+  if (verb == 'v') fmt = 'g';
+  if (verb == 'F') fmt = 'f';
+  std::string num;
+  if (std::isnan(v)) {
+    num = f.plus ? "+NaN" : f.space ? " NaN" : "NaN";
+    Spec g = f;
+    g.zero = false;
+    Pad(out, num, g);
+    return;
+  }
+  bool neg = std::signbit(v);
+  if (std::isinf(v)) {
+    num = neg ? "-Inf" : (f.space && !f.plus) ? " Inf" : "+Inf";
+    Spec g = f;
+    g.zero = false;
+    Pad(out, num, g);
+    return;
+  }
+  FormatAbs(num, std::fabs(v), fmt, prec);
+  char sign = neg ? '-' : f.plus ? '+' : f.space ? ' ' : 0;
+  if (sign) {
+    if (f.zero && f.wid_present && f.wid > static_cast<int>(num.size()) + 1) {
+      out.push_back(sign);
+      WritePadding(out, f.wid - static_cast<int>(num.size()) - 1, true);
+      out += num;
+      return;
+    }
+    num.insert(num.begin(), sign);
+  }
+  Pad(out, num, f);
+}
+
+void AppendQuotedRune(std::string& out, std::uint32_t r, char quote, bool ascii_only) {
+  if (r == static_cast<unsigned char>(quote) || r == '\\') {
+    out.push_back('\\');
+    out.push_back(static_cast<char>(r));
+    return;
+  }
+  if (ascii_only ? (r < 0x80 && IsPrintRune(r)) : IsPrintRune(r)) {
+    AppendRune(out, r);
+    return;
+  }
+  char buf[16];
+  switch (r) {
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\v': out += "\\v"; return;
+  }
+  if (r < ' ' || r == 0x7f) std::snprintf(buf, sizeof buf, "\\x%02x", r);
+  else if (r < 0x10000) std::snprintf(buf, sizeof buf, "\\u%04x", r);
+  else std::snprintf(buf, sizeof buf, "\\U%08x", r);
+  out += buf;
+}
+
+std::string_view TruncateRunes(std::string_view s, const Spec& f) {
+  if (!f.prec_present) return s;
+  std::size_t i = 0;
+  for (int n = 0; n < f.prec && i < s.size(); ++n) i += DecodeRune(s.substr(i)).second;
+  return s.substr(0, i);
+}
+
+void AppendHexString(std::string& out, std::string_view s, char verb, const Spec& f) {
+  const char* digits = verb == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::size_t length = s.size();
+  if (f.prec_present && static_cast<std::size_t>(f.prec) < length) length = static_cast<std::size_t>(f.prec);
+  std::string buf;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (f.space && i > 0) buf.push_back(' ');
+    if (f.sharp && (f.space || i == 0)) {
+      buf.push_back('0');
+      buf.push_back(verb == 'X' ? 'X' : 'x');
+    }
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    buf.push_back(digits[c >> 4]);
+    buf.push_back(digits[c & 0xF]);
+  }
+  Pad(out, buf, f);
+}
+
+void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth);
+
+void BadVerb(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
+  out += "%!";
+  out.push_back(verb);
+  out.push_back('(');
+  if (v.IsNil()) {
+    out += "<nil>";
+  } else {
+    out += TypeName(v);
+    out.push_back('=');
+    PrintValue(out, v, 'v', f, depth);
+  }
+  out.push_back(')');
+}
+
+void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
+  if (depth > kMaxPrintDepth) {
+    out += "...";
+    return;
+  }
+  if (verb == 'T') {
+    Pad(out, TypeName(v), f);
+    return;
+  }
+  switch (v.kind()) {
+    case Value::Kind::Nil:
+      if (verb == 'v') Pad(out, "<nil>", f);
+      else BadVerb(out, v, verb, f, depth);
+      return;
+    case Value::Kind::Bool:
+      if (verb == 't' || verb == 'v') Pad(out, v.AsBool() ? "true" : "false", f);
+      else BadVerb(out, v, verb, f, depth);
+      return;
+    case Value::Kind::Int: {
+      std::int64_t i = v.AsInt();
+      switch (verb) {
+        case 'v': case 'd': AppendInteger(out, i, 10, verb, f); return;
+        case 'b': AppendInteger(out, i, 2, verb, f); return;
+        case 'o': case 'O': AppendInteger(out, i, 8, verb, f); return;
+        case 'x': case 'X': AppendInteger(out, i, 16, verb, f); return;
+        case 'c': {
+          std::string s;
+          AppendRune(s, i < 0 || i > 0x10FFFF ? kRuneError : static_cast<std::uint32_t>(i));
+          Pad(out, s, f);
+          return;
+        }
+        case 'q': {
+          std::string s = "'";
+          std::uint32_t r = i < 0 || i > 0x10FFFF ? kRuneError : static_cast<std::uint32_t>(i);
+          AppendQuotedRune(s, r, '\'', f.plus);
+          s += "'";
+          Pad(out, s, f);
+          return;
+        }
+        case 'U': {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "U+%04llX", static_cast<unsigned long long>(i));
+          Pad(out, buf, f);
+          return;
+        }
+        default: BadVerb(out, v, verb, f, depth); return;
+      }
+    }
+    case Value::Kind::Float:
+      switch (verb) {
+        case 'v': case 'g': case 'G': case 'e': case 'E': case 'f': case 'F':
+          AppendFloatVerb(out, v.AsFloat(), verb, f);
+          return;
+        default: BadVerb(out, v, verb, f, depth); return;
+      }
+    case Value::Kind::Text: {
+      std::string_view s = v.AsText();
+      switch (verb) {
+        case 'v': case 's': Pad(out, TruncateRunes(s, f), f); return;
+        case 'x': case 'X': AppendHexString(out, s, verb, f); return;
+        case 'q': {
+          std::string q;
+          s = TruncateRunes(s, f);
+          if (f.sharp && s.find('`') == std::string_view::npos && s.find_first_of("\r\n\t") == std::string_view::npos) {
+            q = "`" + std::string(s) + "`";
+          } else {
+            AppendQuoted(q, s, f.plus);
+          }
+          Pad(out, q, f);
+          return;
+        }
+        default: BadVerb(out, v, verb, f, depth); return;
+      }
+    }
+    case Value::Kind::List: {
+      const List& l = v.AsList();
+      out.push_back('[');
+      for (std::size_t i = 0, n = l.Size(); i < n; ++i) {
+        if (i > 0) out.push_back(' ');
+        Value e = l.At(i);
+        if (e.IsNil()) out += "<nil>";
+        else PrintValue(out, e, verb, f, depth + 1);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Value::Kind::Map: {
+      out += "map[";
+      bool first = true;
+      for (const auto& [k, e] : v.AsMap().entries()) {
+        if (!first) out.push_back(' ');
+        first = false;
+        PrintValue(out, Value::TextRef(k), verb, f, depth + 1);
+        out.push_back(':');
+        if (e.IsNil()) out += "<nil>";
+        else PrintValue(out, e, verb, f, depth + 1);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Value::Kind::Record: {
+      const Record& r = v.AsRecord();
+      out.push_back('{');
+      bool first = true;
+      for (std::string_view name : r.FieldNames()) {
+        if (!first) out.push_back(' ');
+        first = false;
+        if (f.plus) {
+          out.append(name);
+          out.push_back(':');
+        }
+        std::optional<Value> e = r.Field(name);
+        if (!e || e->IsNil()) out += "<nil>";
+        else PrintValue(out, *e, verb, f, depth + 1);
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+bool IsTextArg(const Value& v) { return v.kind() == Value::Kind::Text; }
+
+}  // namespace
+
+std::string TypeName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Nil: return "<nil>";
+    case Value::Kind::Bool: return "bool";
+    case Value::Kind::Int: return "int";
+    case Value::Kind::Float: return "float64";
+    case Value::Kind::Text: return "string";
+    case Value::Kind::List: return "[]interface {}";
+    case Value::Kind::Map: return "map[string]interface {}";
+    case Value::Kind::Record: return std::string(v.AsRecord().TypeName());
+  }
+  return "?";
+}
+
+void AppendQuoted(std::string& out, std::string_view s, bool ascii_only) {
+  out.push_back('"');
+  while (!s.empty()) {
+    auto [r, w] = DecodeRune(s);
+    if (w == 1 && r == kRuneError) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[0]));
+      out += buf;
+    } else {
+      AppendQuotedRune(out, r, '"', ascii_only);
+    }
+    s.remove_prefix(w);
+  }
+  out.push_back('"');
+}
+
+void AppendFloat(std::string& out, double v, char fmt, int prec) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v < 0 ? "-Inf" : "+Inf";
+    return;
+  }
+  if (std::signbit(v)) out.push_back('-');
+  FormatAbs(out, std::fabs(v), fmt, prec);
+}
+
+void AppendValue(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Text: out.append(v.AsText()); return;
+    case Value::Kind::Int: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.AsInt());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case Value::Kind::Bool: out += v.AsBool() ? "true" : "false"; return;
+    default: PrintValue(out, v, 'v', Spec{}, 0);
+  }
+}
+
+void Sprint(std::string& out, const Value* args, std::size_t n) {
+  bool prev_text = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    bool is_text = IsTextArg(args[i]);
+    if (i > 0 && !is_text && !prev_text) out.push_back(' ');
+    AppendValue(out, args[i]);
+    prev_text = is_text;
+  }
+}
+
+void Sprintln(std::string& out, const Value* args, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out.push_back(' ');
+    AppendValue(out, args[i]);
+  }
+  out.push_back('\n');
+}
+
+void Sprintf(std::string& out, std::string_view format, const Value* args, std::size_t n) {
+  std::size_t arg = 0;
+  std::size_t i = 0;
+  const std::size_t end = format.size();
+  while (i < end) {
+    std::size_t lasti = i;
+    while (i < end && format[i] != '%') ++i;
+    if (i > lasti) out.append(format.substr(lasti, i - lasti));
+    if (i >= end) break;
+    ++i;  // skip %
+    Spec f;
+    for (; i < end; ++i) {
+      char c = format[i];
+      if (c == '#') f.sharp = true;
+      else if (c == '0') f.zero = !f.minus;
+      else if (c == '+') f.plus = true;
+      else if (c == '-') {
+        f.minus = true;
+        f.zero = false;
+      } else if (c == ' ') f.space = true;
+      else break;
+    }
+    auto parse_num = [&](int& v) {
+      bool any = false;
+      v = 0;
+      while (i < end && format[i] >= '0' && format[i] <= '9') {
+        if (v < 1000000) v = v * 10 + (format[i] - '0');
+        ++i;
+        any = true;
+      }
+      return any;
+    };
+    if (i < end && format[i] == '*') {
+      ++i;
+      if (arg < n && args[arg].kind() == Value::Kind::Int && std::llabs(args[arg].AsInt()) <= 1000000) {
+        std::int64_t w = args[arg].AsInt();
+        f.wid_present = true;
+        f.wid = static_cast<int>(w < 0 ? -w : w);
+        if (w < 0) {
+          f.minus = true;
+          f.zero = false;
+        }
+      } else {
+        out += "%!(BADWIDTH)";
+      }
+      ++arg;
+    } else {
+      f.wid_present = parse_num(f.wid);
+    }
+    if (i < end && format[i] == '.') {
+      ++i;
+      if (i < end && format[i] == '*') {
+        ++i;
+        if (arg < n && args[arg].kind() == Value::Kind::Int && args[arg].AsInt() >= 0 && args[arg].AsInt() <= 1000000) {
+          f.prec = static_cast<int>(args[arg].AsInt());
+          f.prec_present = true;
+        } else {
+          out += "%!(BADPREC)";
+        }
+        ++arg;
+      } else {
+        parse_num(f.prec);
+        f.prec_present = true;
+      }
+    }
+    if (i >= end) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    auto [verb_rune, w] = DecodeRune(format.substr(i));
+    i += w;
+    if (verb_rune == '%') {
+      out.push_back('%');
+      continue;
+    }
+    char verb = verb_rune < 0x80 ? static_cast<char>(verb_rune) : '?';
+    if (arg >= n) {
+      out += "%!";
+      AppendRune(out, verb_rune);
+      out += "(MISSING)";
+      continue;
+    }
+    if (verb_rune >= 0x80) {
+      out += "%!";
+      AppendRune(out, verb_rune);
+      out.push_back('(');
+      out += TypeName(args[arg]);
+      out.push_back('=');
+      PrintValue(out, args[arg], 'v', f, 0);
+      out.push_back(')');
+      ++arg;
+      continue;
+    }
+    PrintValue(out, args[arg], verb, f, 0);
+    ++arg;
+  }
+  if (arg < n) {
+    out += "%!(EXTRA ";
+    for (std::size_t k = arg; k < n; ++k) {
+      if (k > arg) out += ", ";
+      if (args[k].IsNil()) {
+        out += "<nil>";
+      } else {
+        out += TypeName(args[k]);
+        out.push_back('=');
+        PrintValue(out, args[k], 'v', Spec{}, 0);
+      }
+    }
+    out.push_back(')');
+  }
+}
+
+}  // namespace vintrel::tmpl::detail
