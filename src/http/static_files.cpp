@@ -191,6 +191,27 @@ class DiskRoot : public FileRoot {
     return std::string_view(storage);
   }
 
+  std::optional<Loaded> Load(std::string_view rel, std::string& storage) const override {
+    auto path = Resolve(rel);
+    if (!path) return std::nullopt;
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
+    if (ok && S_ISREG(st.st_mode)) {
+      storage.clear();
+      storage.reserve(static_cast<size_t>(st.st_size));
+      char buf[65536];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
+      ok = n == 0;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    FileStat fs{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), st.st_mtime};
+    return Loaded{fs, fs.isDir ? std::string_view() : std::string_view(storage)};
+  }
+
   std::vector<std::string> List(std::string_view rel) const override {
     std::vector<std::string> names;
     auto path = Resolve(rel);
@@ -213,9 +234,8 @@ class DiskRoot : public FileRoot {
   // The real path of `rel`, only when it lies inside the root's real path;
   // a symbolic link that leads out of the root is treated as missing.
   std::optional<std::string> Resolve(std::string_view rel) const {
-    char rootBuf[PATH_MAX];
-    if (!::realpath(dir_.c_str(), rootBuf)) return std::nullopt;
-    std::string root = rootBuf;
+    std::string root = RealRoot();
+    if (root.empty()) return std::nullopt;
     std::string joined = rel.empty() ? root : root + "/" + std::string(rel);
     char fullBuf[PATH_MAX];
     if (!::realpath(joined.c_str(), fullBuf)) return std::nullopt;
@@ -223,7 +243,20 @@ class DiskRoot : public FileRoot {
     if (full != root && !full.starts_with(root == "/" ? root : root + "/")) return std::nullopt;
     return full;
   }
+
+  // The root's real path, looked up until the directory exists, then kept.
+  std::string RealRoot() const {
+    std::lock_guard lock(mu_);
+    if (realRoot_.empty()) {
+      char buf[PATH_MAX];
+      if (::realpath(dir_.c_str(), buf)) realRoot_ = buf;
+    }
+    return realRoot_;
+  }
+
   std::string dir_;
+  mutable std::mutex mu_;
+  mutable std::string realRoot_;
 };
 
 // ---- serving ----------------------------------------------------------------
@@ -392,14 +425,9 @@ void ServeContent(Context& c, std::string_view name, const FileStat& st, std::st
   }
 }
 
-void ServeRegular(Context& c, const FileRoot& root, const std::string& rel, const FileStat& st, bool embedded) {
-  std::string storage;
-  auto data = root.Read(rel, storage);
-  if (!data) {
-    NotFound(c);
-    return;
-  }
-  ServeContent(c, rel, st, *data, root.ETag(rel), embedded);
+void ServeLoaded(Context& c, const FileRoot& root, const std::string& rel, const FileRoot::Loaded& file) {
+  bool embedded = !file.stat.mtime.has_value();
+  ServeContent(c, rel, file.stat, file.data, root.ETag(rel), embedded);
 }
 
 }  // namespace
@@ -432,20 +460,20 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  auto st = root.Stat(clean);
-  if (!st) {
+  std::string storage;
+  auto file = root.Load(clean, storage);
+  if (!file) {
     NotFound(c);
     return;
   }
-  bool embedded = !st->mtime.has_value() && !st->isDir ? true : false;
-  if (st->isDir) {
+  if (file->stat.isDir) {
     if (!urlPath.ends_with('/')) {
       Redirect(c, urlPath + "/");
       return;
     }
     std::string index = clean.empty() ? "index.html" : clean + "/index.html";
-    if (auto ist = root.Stat(index); ist && !ist->isDir) {
-      ServeRegular(c, root, index, *ist, !ist->mtime.has_value());
+    if (auto page = root.Load(index, storage); page && !page->stat.isDir) {
+      ServeLoaded(c, root, index, *page);
       return;
     }
     ServeListing(c, root, clean);
@@ -455,7 +483,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
     Redirect(c, urlPath.substr(0, urlPath.size() - 1));
     return;
   }
-  ServeRegular(c, root, clean, *st, embedded);
+  ServeLoaded(c, root, clean, *file);
 }
 
 void ServeDiskFile(Context& c, const std::string& path) {

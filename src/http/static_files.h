@@ -38,6 +38,19 @@ class FileRoot {
   virtual std::optional<std::string_view> Read(std::string_view rel, std::string& storage) const = 0;
   // Entry names of a directory, in ascending byte order; directories end in "/".
   virtual std::vector<std::string> List(std::string_view rel) const = 0;
+  // Stat and, for a file, its content in one step (one path lookup).
+  struct Loaded {
+    FileStat stat;
+    std::string_view data;  // empty for directories
+  };
+  virtual std::optional<Loaded> Load(std::string_view rel, std::string& storage) const {
+    auto st = Stat(rel);
+    if (!st) return std::nullopt;
+    if (st->isDir) return Loaded{*st, {}};
+    auto data = Read(rel, storage);
+    if (!data) return std::nullopt;
+    return Loaded{*st, *data};
+  }
   // A strong validator for the file, or empty text.
   virtual std::string ETag(std::string_view rel) const { return {}; }
 };

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# HTTP frame figures: start-up time to the first answer, idle memory, binary
+# size, and requests per second for a small static file and for the
+# version-sized JSON answer, with 1 and with 50 keep-alive connections, beside
+# nginx serving the same bytes in the same run. Prints figures; no thresholds.
+#   bench/http/bench_http.sh [path/to/vintrel]
+set -euo pipefail
+BIN=$(realpath "${1:-$(dirname "$0")/../../build/vintrel}")
+DUR=${DUR:-5}
+command -v wrk >/dev/null || { echo "wrk not installed (scripts/setup.sh installs it)"; exit 1; }
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+nport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+mkdir -p "$work/app/app_gen" "$work/nginx/html"
+printf '[app]\nport = %s\nmode = debug\n' "$port" > "$work/app/config.ini"
+head -c 1024 /dev/urandom | base64 -w 76 | head -c 1024 > "$work/app/app_gen/small.txt"
+cp "$work/app/app_gen/small.txt" "$work/nginx/html/small.txt"
+json='{"code":200,"data":{"version":"1.2.1"},"msg":"成功"}'
+
+# Start-up: from spawning the process to the first complete answer, polled
+# with a tight connect loop (median of 5 starts).
+startup_ms=$(cd "$work/app" && python3 - "$BIN" "$port" <<'PY'
+import socket, subprocess, sys, time
+binary, port = sys.argv[1], int(sys.argv[2])
+runs = []
+for _ in range(5):
+    t0 = time.perf_counter()
+    p = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while True:
+        try:
+            s = socket.create_connection(("127.0.0.1", port), timeout=1)
+            s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            if s.recv(12).startswith(b"HTTP/1.1 200"):
+                break
+        except OSError:
+            time.sleep(0.0005)
+    runs.append((time.perf_counter() - t0) * 1000)
+    p.kill(); p.wait()
+    time.sleep(0.2)
+print(f"{sorted(runs)[2]:.1f}")
+PY
+)
+(cd "$work/app" && exec "$BIN" >/dev/null 2>&1) &
+pid=$!
+for _ in $(seq 5000); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; kill -0 $pid 2>/dev/null || { echo "vintrel did not start"; exit 1; }; sleep 0.001; done
+sleep 1
+rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+
+cat > "$work/nginx/nginx.conf" <<NGX
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/tmp;
+  server {
+    listen 127.0.0.1:$nport;
+    root $work/nginx/html;
+    location = /api/settings/version { default_type application/json; return 200 '$json'; }
+  }
+}
+NGX
+nginx -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>/dev/null &
+
+cat > "$work/post.lua" <<'LUA'
+wrk.method = "POST"
+LUA
+sleep 0.5
+rps() { wrk -t"$1" -c"$2" -d"${DUR}s" ${4:+-s "$4"} "$3" 2>/dev/null | awk '/Requests\/sec/ {printf "%.0f", $2}'; }
+
+echo "binary size:            $(stat -c %s "$BIN") bytes"
+echo "start to first answer:  $startup_ms ms (median of 5)"
+echo "idle RSS:               $rss kB"
+vcode=$(curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/api/settings/version")
+for conns in 1 50; do
+  threads=$([ "$conns" = 1 ] && echo 1 || echo 2)
+  a=$(rps "$threads" "$conns" "http://127.0.0.1:$port/app_gen/small.txt")
+  b=$(rps "$threads" "$conns" "http://127.0.0.1:$nport/small.txt")
+  echo "static 1 KiB, $conns conn:  vintrel $a rps   nginx $b rps   ratio $(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", a/b}')"
+  if [ "$vcode" = 200 ]; then
+    a=$(rps "$threads" "$conns" "http://127.0.0.1:$port/api/settings/version" "$work/post.lua")
+    b=$(rps "$threads" "$conns" "http://127.0.0.1:$nport/api/settings/version" "$work/post.lua")
+    echo "version JSON, $conns conn:  vintrel $a rps   nginx $b rps   ratio $(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", a/b}')"
+  else
+    echo "version JSON, $conns conn:  endpoint not served by this build"
+  fi
+done
+echo "RSS after load:         $(awk '/VmRSS/ {print $2}' /proc/$pid/status) kB"
