@@ -277,7 +277,8 @@ class Escaper {
 
   Context ComputeOutCtx(const Context& c, Tree& t) {
     auto [c1, ok] = EscapeTemplateBody(c, t);
-    if (!ok) {
+    // An error is final: escaping again from an error context cannot succeed.
+    if (!ok && c1.state != State::Error) {
       // Assume c1 is the output context and check whether that holds.
       auto [c2, ok2] = EscapeTemplateBody(c1, t);
       if (ok2) {
@@ -307,6 +308,7 @@ class Escaper {
     Escaper e1(ns_, src_, budget_, document_start_);
     e1.range_context_ = range_context_;
     e1.output_ = output_;
+    budget_.work += output_.size();  // the copy is work too
     Context c1 = e1.EscapeList(c, n);
     bool ok = filter(e1, c1);
     if (ok) Absorb(e1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
 #include "cases.h"
@@ -98,12 +99,38 @@ struct Item {
   Mode mode;
 };
 
-TEST(ReferenceAgreement, CasesRenderLikeGoHtmlTemplate) {
+// Renders `items` with the reference program and with this engine and
+// checks that they agree.
+void ExpectAgreement(const std::vector<Item>& items, const std::string& tag) {
   std::string go = FindGo();
   if (go.empty()) GTEST_SKIP() << "go is not installed; agreement with the reference implementation not checked";
-  std::string bin = BuildReference(go);
+  static const std::string bin = BuildReference(go);
   ASSERT_FALSE(bin.empty());
+  nlohmann::json input = nlohmann::json::array();
+  for (const Item& it : items)
+    input.push_back({{"tmpl", Hex(it.tmpl)}, {"data", Hex(it.data)}, {"mode", it.mode == Mode::Text ? "text" : "html"}});
+  fs::path in_path = fs::path(TMPL_TEST_BUILD_DIR) / ("goparity_" + tag + "_input.json");
+  fs::path out_path = fs::path(TMPL_TEST_BUILD_DIR) / ("goparity_" + tag + "_output.json");
+  std::ofstream(in_path) << input.dump();
+  std::string cmd = "'" + bin + "' '" + in_path.string() + "' > '" + out_path.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  nlohmann::json results = nlohmann::json::parse(ReadFile(out_path));
+  ASSERT_EQ(results.size(), items.size());
+  int failures = 0;
+  for (std::size_t i = 0; i < items.size() && failures < 20; ++i) {
+    const Item& it = items[i];
+    SCOPED_TRACE(it.name + "\n  template: " + it.tmpl);
+    std::string ref_out = Unhex(results[i]["out"].get<std::string>());
+    std::string ref_err = results[i]["err"].get<std::string>();
+    Rendered here = RenderHere(it.tmpl, it.data, it.mode);
+    bool same = here.err.empty() == ref_err.empty() && here.out == ref_out;
+    EXPECT_EQ(here.err.empty(), ref_err.empty()) << "here: " << here.err << "\n  reference: " << ref_err;
+    EXPECT_EQ(here.out, ref_out);
+    if (!same) ++failures;
+  }
+}
 
+TEST(ReferenceAgreement, CasesRenderLikeGoHtmlTemplate) {
   std::vector<Item> items;
   for (const auto* table : {&ConstructCases(), &ContextCases(), &ErrorCases()}) {
     for (const Case& c : *table)
@@ -111,27 +138,103 @@ TEST(ReferenceAgreement, CasesRenderLikeGoHtmlTemplate) {
   }
   for (const GoldenFile& g : LoadGoldenFiles())
     if (g.reference) items.push_back({g.name, g.tmpl, g.data, g.mode});
+  ExpectAgreement(items, "cases");
+}
 
-  nlohmann::json input = nlohmann::json::array();
-  for (const Item& it : items)
-    input.push_back({{"tmpl", Hex(it.tmpl)}, {"data", Hex(it.data)}, {"mode", it.mode == Mode::Text ? "text" : "html"}});
-  fs::path in_path = fs::path(TMPL_TEST_BUILD_DIR) / "goparity_input.json";
-  fs::path out_path = fs::path(TMPL_TEST_BUILD_DIR) / "goparity_output.json";
-  std::ofstream(in_path) << input.dump();
-  std::string cmd = "'" + bin + "' '" + in_path.string() + "' > '" + out_path.string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  nlohmann::json results = nlohmann::json::parse(ReadFile(out_path));
-  ASSERT_EQ(results.size(), items.size());
+// Random templates mixing HTML in every context with actions and control
+// structures; both engines must accept and reject the same ones and render
+// the accepted ones identically.
+class TemplateGenerator {
+ public:
+  explicit TemplateGenerator(std::uint32_t seed) : rng_(seed) {}
 
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& it = items[i];
-    SCOPED_TRACE(it.name + "\n  template: " + it.tmpl);
-    std::string ref_out = Unhex(results[i]["out"].get<std::string>());
-    std::string ref_err = results[i]["err"].get<std::string>();
-    Rendered here = RenderHere(it.tmpl, it.data, it.mode);
-    EXPECT_EQ(here.err.empty(), ref_err.empty()) << "here: " << here.err << "\n  reference: " << ref_err;
-    EXPECT_EQ(here.out, ref_out);
+  std::string Make() {
+    std::string out = "x";  // never a processing instruction at the very start
+    Body(out, 0, 1 + Pick(12));
+    return out;
   }
+
+ private:
+  std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  // A run of pieces: mostly whole elements whose holes hold actions (so most
+  // templates are valid and reach every context), some loose HTML fragments
+  // (so that contexts also change in odd places), and control structures.
+  void Body(std::string& out, int depth, std::size_t pieces) {
+    static const char* const kElements[] = {
+        "<p>@</p>", "<a href=\"@\">@</a>", "<a href='@'>", "<a href=@>", "<img srcset=\"@\">", "<img src=\"/i/@.png\">",
+        "<script>var x = @;</script>", "<script>var s = \"@\";</script>", "<script>var s = '@';</script>",
+        "<script>var r = /@/;</script>", "<script>f(@ / 2, @);</script>", "<style>p { color: @ }</style>",
+        "<style>p { font: \"@\" }</style>", "<style>p { background: url(@) }</style>", "<p style=\"color: @\">",
+        "<p style=\"background: url('@')\">", "<b onclick=\"f(@)\">", "<b onclick=\"f('@')\">", "<i title=@>",
+        "<i title=\"@\" id='@'>", "<title>@</title>", "<textarea>@</textarea>", "<!-- @ -->", "<a href=\"/p?q=@&r=@\">",
+        "<a href=\"#@\">", "<a href=\"http://h/@?@#@\">", "<input @>", "<input @=\"v\">", "<q data-url=\"@\">",
+        "<svg xlink:href=\"@\">", "<script type=\"text/template\"><p>@</p></script>", "<script>/* @ */ a = @ // @\n</script>",
+        "<style>/* @ */ p{} // @\n</style>", "<p>a < b @</p>", "<!DOCTYPE html>@", "x&amp;@&#39;", "<br/>@",
+        "<script type=\"application/json\">@</script>", "<button onclick=\"alert(&quot;@&quot;)\">", "<a href=\"  @\">",
+        "<img srcset=\"@ 2x, /b.png @\">", "<p>\n\t@\n</p>", "<a href=\"mailto:@\">", "<style>a[href=\"@\"]{}</style>"};
+    static const char* const kLoose[] = {
+        "<p>", "</p>", "<a href=\"", "\">", "'", "\"", " ", "=", "/", "?", "#", "<", "a", "<script>", "</script>",
+        "<style>", "</style>", "<!--", "-->", "url(", ")", "/*", "*/", "//", "\n", "\\", "&quot;", ";", "<?x?>",
+        "<title>", "</title>", "(", "[", "]", "{", "}", ",", ":", "`", "<b onclick=\"", "<i title="};
+    static const char* const kActions[] = {
+        "{{.S}}", "{{.N}}", "{{.F}}", "{{.L}}", "{{.M}}", "{{.B}}", "{{.Nil}}", "{{.S | html}}",
+        "{{.S | urlquery}}", "{{html .S}}", "{{js .S}}", "{{print .S .N}}", "{{.U}}", "{{.Q}}", "{{.E}}",
+        "{{index .L 0}}", "{{printf \"%q\" .S}}", "{{len .L}}", "{{.C}}", "{{$}}", "{{.W}}", "{{urlquery .U}}",
+        "{{.S | printf \"%s\" | html}}", "{{/* c */}}", "{{- .S -}}", "{{.Big}}", "{{.Tiny}}", "{{.K}}", "{{.Srcset}}",
+        "{{.Url}}", "{{.Css}}", "{{.Attr}}", "{{$x := .S}}{{$x}}"};
+    for (std::size_t i = 0; i < pieces; ++i) {
+      std::size_t kind = Pick(20);
+      if (kind < 10) {
+        std::string_view e = kElements[Pick(std::size(kElements))];
+        for (char c : e) {
+          if (c != '@') {
+            out.push_back(c);
+          } else if (depth < 3 && Pick(6) == 0) {
+            Control(out, depth);
+          } else {
+            out += kActions[Pick(std::size(kActions))];
+          }
+        }
+      } else if (kind < 13) {
+        out += kLoose[Pick(std::size(kLoose))];
+      } else if (kind < 17 || depth >= 3) {
+        out += kActions[Pick(std::size(kActions))];
+      } else {
+        Control(out, depth);
+      }
+    }
+  }
+
+  void Control(std::string& out, int depth) {
+    static const char* const kOpen[] = {"{{if .B}}", "{{if .Nil}}", "{{range .L}}", "{{with .S}}",
+                                         "{{range $i, $e := .L}}{{$i}}", "{{range .Empty}}", "{{if .N}}{{else if .B}}"};
+    out += kOpen[Pick(std::size(kOpen))];
+    Body(out, depth + 1, 1 + Pick(3));
+    if (Pick(3) == 0) {
+      out += "{{else}}";
+      Body(out, depth + 1, 1 + Pick(2));
+    }
+    out += "{{end}}";
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(ReferenceAgreement, GeneratedTemplatesRenderLikeGoHtmlTemplate) {
+  static const char kData[] =
+      R"~({"S":"<a href='x'>&\"+\u0000 /\\`=é\u2028;:(){}[]#?*-","N":42,"F":-1.5,"L":["a<",2],"M":{"k":"v&"},)~"
+      R"~("B":true,"U":"javascript:alert(1)","Q":"a b&c=d/e?f#g","E":"","C":"red","W":"expression(x)",)~"
+      R"~("Empty":[],"Big":1e21,"Tiny":1e-7,"K":"title","Srcset":"/a b.png 1x, /c.png 2x","Url":"/a b?c=d&e=f#g h",)~"
+      R"~("Css":"1px solid #abc","Attr":"onload"})~";
+  // TMPL_GENERATED_CASES and TMPL_GENERATED_SEED widen the search by hand.
+  const char* count_env = std::getenv("TMPL_GENERATED_CASES");
+  const char* seed_env = std::getenv("TMPL_GENERATED_SEED");
+  int count = count_env ? std::atoi(count_env) : 4000;
+  TemplateGenerator gen(seed_env ? static_cast<std::uint32_t>(std::atol(seed_env)) : 20240309u);
+  std::vector<Item> items;
+  for (int i = 0; i < count; ++i) items.push_back({"generated #" + std::to_string(i), gen.Make(), kData, Mode::Html});
+  ExpectAgreement(items, "generated");
 }
 
 }  // namespace
