@@ -1,0 +1,258 @@
+// File and archive operations on POSIX and libzip (see files.h).
+#include "codegen/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "core/log.h"
+#include "core/stop.h"
+
+namespace vintrel::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A line on standard error with the date, as the standard log writes it.
+void StdLog(const std::string& message) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
+  std::string line = stamp + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string Errno(const std::string& op, const std::string& path) { return op + " " + path + ": " + std::strerror(errno); }
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Discards an unfinished archive unless it was closed.
+struct ArchiveGuard {
+  zip_t* za = nullptr;
+  ~ArchiveGuard() {
+    if (za) zip_discard(za);
+  }
+};
+
+std::optional<std::string> MakeDirs(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return "mkdir " + path + ": " + ec.message();
+  return std::nullopt;
+}
+
+// Names of a directory's entries in ascending byte order.
+std::vector<std::string> SortedEntries(const std::string& dir, bool& ok) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  ok = d != nullptr;
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The archive name of a walked path: "/" separators, the source prefix and one
+// leading separator removed.
+std::string EntryName(const std::string& path, const std::string& source) {
+  std::string name = path;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.starts_with(source)) name.erase(0, source.size());
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.erase(0, 1);
+  return name;
+}
+
+// Adds `path` (and below it, for a directory) to the archive. Returns false
+// when the walk has to stop.
+bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  bool isRoot = path == source;
+  if (S_ISDIR(st.st_mode)) {
+    if (!isRoot) {
+      std::string name = EntryName(path, source) + "/";
+      zip_int64_t idx = zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8);
+      if (idx < 0) return false;
+      zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), st.st_mtime, 0);
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>((S_IFDIR | (st.st_mode & 07777)) << 16));
+    }
+    bool ok;
+    for (const auto& child : SortedEntries(path, ok))
+      if (!AddTree(za, path + "/" + child, source)) return false;
+    return ok;
+  }
+  if (!S_ISREG(st.st_mode)) return true;  // sockets, links: not part of a package
+  std::string name = EntryName(path, source);
+  // The data is read when the archive is written; libzip opens and closes the file itself.
+  zip_source_t* src = zip_source_file(za, path.c_str(), 0, -1);
+  if (!src) return false;
+  zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (idx < 0) {
+    zip_source_free(src);
+    return false;
+  }
+  auto i = static_cast<zip_uint64_t>(idx);
+  zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
+  zip_file_set_mtime(za, i, st.st_mtime, 0);
+  zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
+                                   static_cast<zip_uint32_t>((S_IFREG | (st.st_mode & 07777)) << 16));
+  return true;
+}
+
+// Lexically normalised path: duplicate separators, "." and ".." resolved.
+std::string Normalise(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+
+std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
+  if (auto err = MakeDirs(fs::path(target).parent_path().string())) return err;
+  Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
+  if (out.fd < 0) return Errno("open", target);
+  zip_file_t* in = zip_fopen_index(za, index, 0);
+  if (!in) return std::string("open entry: ") + zip_strerror(za);
+  char buf[65536];
+  zip_int64_t n;
+  std::optional<std::string> err;
+  while ((n = zip_fread(in, buf, sizeof buf)) > 0) {
+    if (::write(out.fd, buf, static_cast<size_t>(n)) != n) {
+      err = Errno("write", target);
+      break;
+    }
+  }
+  if (!err && n < 0) err = std::string("read entry: ") + zip_file_strerror(in);
+  zip_fclose(in);
+  return err;
+}
+
+}  // namespace
+
+bool PathExist(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    StdLog(Errno("stat", path));
+    return false;
+  }
+  return S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> PathCreateIfNotExist(const std::string& path) {
+  if (PathExist(path)) return std::nullopt;
+  return MakeDirs(path);
+}
+
+bool FileExist(const std::string& path) {
+  struct stat st {};
+  int rc = ::stat(path.c_str(), &st);
+  std::string failure = rc == 0 ? "" : Errno("stat", path);
+  VLOG_INFO(log::Shared(), "-----FileExist---------", path, " size=", static_cast<long long>(rc == 0 ? st.st_size : 0),
+            " ", failure);
+  return rc == 0;
+}
+
+std::optional<std::string> FileCreate(std::string_view content, const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (f.fd < 0) {
+    std::string err = Errno("open", path);
+    StdLog(err);
+    return err;
+  }
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(f.fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string err = Errno("write", path);
+      StdLog(err);
+      return err;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath) {
+  std::cout << "--------> " << sourceDir << "\n------------------------> " << archivePath << std::endl;
+  int zerr = 0;
+  ArchiveGuard archive{zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr)};
+  if (!archive.za) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, zerr);
+    std::string err = "create " + archivePath + ": " + zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return err;
+  }
+  AddTree(archive.za, sourceDir, sourceDir);
+  if (zip_close(archive.za) != 0) {
+    std::string err = std::string("write ") + archivePath + ": " + zip_strerror(archive.za);
+    return err;  // the guard discards the unfinished archive
+  }
+  archive.za = nullptr;
+  return std::nullopt;
+}
+
+std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir) {
+  if (!FileExist(destDir)) MakeDirs(destDir);
+  int zerr = 0;
+  ArchiveGuard archive{zip_open(archivePath.c_str(), ZIP_RDONLY, &zerr)};
+  if (!archive.za) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, zerr);
+    std::string err = "open " + archivePath + ": " + zip_error_strerror(&e);
+    zip_error_fini(&e);
+    HasError1(err);
+  }
+  std::string root = Normalise(destDir);
+  if (root.ends_with('/') && root.size() > 1) root.pop_back();
+  zip_int64_t count = zip_get_num_entries(archive.za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    auto index = static_cast<zip_uint64_t>(i);
+    const char* rawName = zip_get_name(archive.za, index, ZIP_FL_ENC_GUESS);
+    std::string name = rawName ? rawName : "";
+    std::string target = Normalise(destDir + "/" + name);
+    std::cout << "unzipping file  " << target << std::endl;
+    // Absolute names, "..", and back-slash tricks all end up outside the root here.
+    bool absolute = name.starts_with('/') || (name.size() > 1 && name[1] == ':');
+    if (absolute || name.find('\\') != std::string::npos || !target.starts_with(root + "/")) {
+      std::cout << "invalid file path" << std::endl;
+      return "invalid file path";
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attrs = 0;
+    zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attrs);
+    mode_t mode = opsys == ZIP_OPSYS_UNIX ? static_cast<mode_t>(attrs >> 16) : 0;
+    bool isDir = name.ends_with('/') || S_ISDIR(mode);
+    if (isDir) {
+      std::cout << "creating directory..." << std::endl;
+      if (auto err = MakeDirs(target)) return err;
+      continue;
+    }
+    mode_t perm = (mode & 07777) ? (mode & 0777) : 0666;
+    if (auto err = ExtractFile(archive.za, index, target, perm)) return err;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vintrel::files
