@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "http/server.h"
+#include "store/store.h"
 
 using namespace vintrel;
 
@@ -120,6 +121,18 @@ int main() {
   http::ServerOptions options;
   options.port = ListeningPort();
   auto server = std::make_shared<http::Server>(router, options);
+
+  try {
+    store::Setup(".vintrel");
+  } catch (const store::StoreError& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+  try {
+    store::Db().Migrate();
+  } catch (const std::exception& e) {
+    VLOG_FATAL(log::Startup(), "auto migrate tables failed: ", e.what());
+  }
 
   std::thread([server] {
     try {
