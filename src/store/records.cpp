@@ -62,14 +62,10 @@ std::vector<SysDb> SysDb::ListAll(Store& db) {
 SysDb& SysDb::Save(Store& db) {
   auto conn = db.Acquire();
   SysDb saved = *this;
-  if (saved.Id == 0) {
-    InsertRow(*conn, saved);
-  } else {
-    // Replace-or-insert as one unit, so two saves of one id cannot both insert.
-    Transaction tx(*conn);
-    if (UpdateAll(*conn, saved) == 0) InsertRow(*conn, saved);
-    tx.Commit();
-  }
+  // Replace-or-insert as one unit, so two saves of one id cannot both insert.
+  Transaction tx(*conn);
+  if (saved.Id == 0 || UpdateAll(*conn, saved) == 0) InsertRow(*conn, saved);
+  tx.Commit();
   *this = std::move(saved);
   return *this;
 }
@@ -77,15 +73,18 @@ SysDb& SysDb::Save(Store& db) {
 SysDb& SysDb::Insert(Store& db) {
   auto conn = db.Acquire();
   SysDb saved = *this;
+  Transaction tx(*conn);
   InsertRow(*conn, saved);
+  tx.Commit();
   *this = std::move(saved);
   return *this;
 }
 
 void SysDb::DeleteById(int64_t id, Store& db) {
   auto conn = db.Acquire();
-  auto st = conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?");
-  st.BindInt(1, id).Run();
+  Transaction tx(*conn);
+  conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?").BindInt(1, id).Run();
+  tx.Commit();
 }
 
 // ---- SysColumns ---------------------------------------------------------------
@@ -108,7 +107,9 @@ SysColumns SysColumns::Update(Store& db) const {
 void SysColumns::UpdateColById(int64_t id, std::string_view column, std::string_view value,
                                Store& db) {
   auto conn = db.Acquire();
+  Transaction tx(*conn);  // one statement; the transaction only takes the writer gate
   UpdateNamedColumn<SysColumns>(*conn, id, column, value);
+  tx.Commit();
 }
 
 void SysColumns::InsertBatch(std::vector<SysColumns>& columns, Store& db) {

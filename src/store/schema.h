@@ -361,10 +361,9 @@ bool FromJson(const Json& j, R& r) {
   ForEachFieldDesc<R>([&](const auto& fd) {
     auto it = j.find(std::string(fd.json));
     if (it == j.end() || it->is_null()) return;
-    using M = typename std::decay_t<decltype(fd)>::Type;
-    M value = r.*fd.member;
-    if (detail::ValueFromJson(*it, value)) r.*fd.member = std::move(value);
-    else ok = false;
+    // Scalars are written only when readable; records and lists take what
+    // could be read of them.
+    if (!detail::ValueFromJson(*it, r.*fd.member)) ok = false;
   });
   return ok;
 }

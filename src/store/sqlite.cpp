@@ -169,7 +169,10 @@ int64_t Connection::Changes() const { return sqlite3_changes64(db_); }
 
 // ---- Transaction ------------------------------------------------------------
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.Exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+  if (conn_.writeGate()) gate_ = std::unique_lock(*conn_.writeGate());
+  conn_.Exec("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
   if (!open_) return;
@@ -181,6 +184,7 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   conn_.Exec("COMMIT");
   open_ = false;
+  if (gate_.owns_lock()) gate_.unlock();
 }
 
 // ---- Pool -------------------------------------------------------------------

@@ -86,6 +86,11 @@ class Connection {
   // goes out of scope. Use for fixed texts that run often.
   Statement Cached(const std::string& sql);
 
+  // The process-wide writer gate this connection's transactions take (see
+  // Transaction); none by default.
+  void SetWriteGate(std::mutex* gate) { gate_ = gate; }
+  std::mutex* writeGate() const { return gate_; }
+
   int64_t LastInsertId() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.
   int64_t Changes() const;
@@ -103,14 +108,22 @@ class Connection {
     bool inUse = false;
   };
   sqlite3* db_ = nullptr;
+  std::mutex* gate_ = nullptr;
   std::unordered_map<std::string, CacheEntry> cache_;
 };
 
-// A write transaction started with BEGIN IMMEDIATE, so that the write lock
-// is taken (waiting up to the busy time-out) before anything is read; a
-// deferred transaction that reads first and writes later fails at once with
-// SQLITE_BUSY when another writer got in between. Rolled back when destroyed
-// without Commit.
+// A write transaction. Every write of the store runs in one.
+//
+// It first takes the connection's writer gate, so the writers of this
+// process queue on a mutex and are woken in turn, instead of polling
+// SQLite's lock through the busy handler, which is unfair: under a steady
+// stream of commits a polling writer can miss every free moment until its
+// time-out and fail with "database is locked". It then runs BEGIN
+// IMMEDIATE, so that SQLite's write lock is taken (waiting up to the busy
+// time-out for other processes) before anything is read; a deferred
+// transaction that reads first and writes later fails at once with
+// SQLITE_BUSY when another writer got in between. Rolled back when
+// destroyed without Commit; the gate is held until then.
 class Transaction {
  public:
   explicit Transaction(Connection& conn);
@@ -121,6 +134,7 @@ class Transaction {
 
  private:
   Connection& conn_;
+  std::unique_lock<std::mutex> gate_;
   bool open_ = true;
 };
 

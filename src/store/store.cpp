@@ -63,6 +63,7 @@ Store::~Store() = default;
 
 std::unique_ptr<Connection> Store::OpenConnection() {
   auto conn = std::make_unique<Connection>(path_);
+  conn->SetWriteGate(&writeGate_);
   sqlite3_busy_timeout(conn->raw(), options_.busyTimeoutMs);
   conn->Exec(options_.sync == SyncMode::kFull ? "PRAGMA synchronous=FULL"
                                               : "PRAGMA synchronous=NORMAL");
@@ -80,10 +81,19 @@ std::unique_ptr<Store> Store::Open(const std::string& path, StoreOptions options
     first->Exec(options.journal == JournalMode::kWal ? "PRAGMA journal_mode=WAL"
                                                      : "PRAGMA journal_mode=DELETE");
     store->pool_->Adopt(std::move(first));
+    // Fold in what an earlier run left in the log: the process ends without
+    // closing the store, so the log may still hold its last changes.
+    store->Checkpoint();
   } catch (const StoreError& e) {
     throw StoreError(e.code(), std::string(kOpenFailed), e.what());
   }
   return store;
+}
+
+void Store::Checkpoint() {
+  if (options_.journal != JournalMode::kWal) return;
+  auto conn = Acquire();
+  conn->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void Store::Migrate() {
@@ -110,10 +120,13 @@ int64_t Store::QueryInt(std::string_view sql, const std::vector<SqlValue>& args)
 
 int64_t Store::Exec(std::string_view sql, const std::vector<SqlValue>& args) {
   auto conn = Acquire();
+  Transaction tx(*conn);
   auto st = conn->Prepare(sql);
   st.BindAll(args);
   st.Run();
-  return conn->Changes();
+  int64_t changed = conn->Changes();
+  tx.Commit();
+  return changed;
 }
 
 void Setup(const std::string& path, StoreOptions options) {

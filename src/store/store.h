@@ -37,9 +37,17 @@ enum class JournalMode {
 // may undo the last commits but never corrupts the file.
 enum class SyncMode { kNormal, kFull };
 
+// The defaults were chosen by measurement (bench/store): storing a
+// 1,000-table, 20,000-column import one table per transaction took 5.9 s with
+// the rollback journal, 2.1 s with WAL syncing every commit and 0.33 s with
+// WAL syncing at checkpoints; and with the rollback journal, readers and
+// writers running side by side hit "database is locked" after the 5 s busy
+// time-out, because a steady stream of commits keeps the file locked for
+// readers. WAL with kNormal never corrupts the file; a power cut (not a
+// crash of the program) can undo the last commits before a checkpoint.
 struct StoreOptions {
-  JournalMode journal = JournalMode::kRollback;
-  SyncMode sync = SyncMode::kFull;
+  JournalMode journal = JournalMode::kWal;
+  SyncMode sync = SyncMode::kNormal;
   int maxOpen = 10;
   // Connections kept open between uses. A fresh connection costs an open(),
   // a schema parse on its first statement and an empty statement cache, so a
@@ -80,6 +88,12 @@ class Store {
   // sys_columns; rows are kept. Throws the first failure.
   void Migrate();
 
+  // Copies everything in the write-ahead log into the store file and empties
+  // the log, so that the file alone holds all data (for example before it is
+  // copied). Done at every open; the shell may call it when quitting. A
+  // no-op with the rollback journal. Throws StoreError.
+  void Checkpoint();
+
   // A pooled connection for the caller's own statements.
   Pool::Lease Acquire() { return pool_->Acquire(); }
   Pool& pool() { return *pool_; }
@@ -98,7 +112,8 @@ class Store {
   std::vector<std::string> QueryTexts(std::string_view sql, const std::vector<SqlValue>& args = {});
   // The first column of the first row as a number; 0 when there is no row.
   int64_t QueryInt(std::string_view sql, const std::vector<SqlValue>& args = {});
-  // Runs a statement without results; returns the number of rows changed.
+  // Runs a statement without results in a write transaction; returns the
+  // number of rows changed.
   int64_t Exec(std::string_view sql, const std::vector<SqlValue>& args = {});
 
   // Records of R from "SELECT <R's columns> FROM <R's table> " + tail.
@@ -107,7 +122,7 @@ class Store {
   // The record of R with `id`, or empty.
   template <StoredRecord R>
   std::optional<R> FindById(int64_t id);
-  // Inserts `r` (see InsertRow).
+  // Inserts `r` (see InsertRow) in a write transaction.
   template <StoredRecord R>
   void Insert(R& r);
 
@@ -117,6 +132,7 @@ class Store {
 
   std::string path_;
   StoreOptions options_;
+  std::mutex writeGate_;  // one writer of this process at a time (see Transaction)
   std::unique_ptr<Pool> pool_;
 };
 

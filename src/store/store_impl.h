@@ -230,7 +230,9 @@ std::optional<R> Store::FindById(int64_t id) {
 template <StoredRecord R>
 void Store::Insert(R& r) {
   auto conn = Acquire();
+  Transaction tx(*conn);
   InsertRow(*conn, r);
+  tx.Commit();
 }
 
 }  // namespace vintrel::store
