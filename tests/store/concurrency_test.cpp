@@ -41,6 +41,10 @@ TEST(StoreConcurrency, ManyWritersAndReadersLoseNothing) {
           t.Create(*db);
           SysTables::UpdateColById(t.Id, "table_comment", "c" + std::to_string(i), *db);
           SysColumns::UpdateColById((*t.Columns)[0].Id, "is_list", "0", *db);
+          SysColumns patch;  // reads the row, then writes it
+          patch.Id = (*t.Columns)[1].Id;
+          patch.ColumnComment = "patched";
+          patch.Update(*db);
           SysDb p;
           p.DbName = t.TbName;
           p.Save(*db);
@@ -76,6 +80,7 @@ TEST(StoreConcurrency, ManyWritersAndReadersLoseNothing) {
             kTotal);
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns"), kTotal * 3);
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns WHERE is_list='0'"), kTotal);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns WHERE column_comment='patched'"), kTotal);
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_db"), kTotal);
   EXPECT_LE(db->pool().OpenCount(), 10);
 }
