@@ -1,0 +1,88 @@
+// Imported tables: importing them from a target database, listing, paging
+// and deleting them.
+//
+// Import turns catalogue rows (target/catalog.h) into stored SysTables and
+// SysColumns records with their code-generation attributes (see mapping.h).
+// Each imported table is stored on its own as soon as it is mapped, so a
+// client that lists the stored tables during a long import sees them arrive
+// one by one, and an import that stops half-way keeps what it stored.
+//
+// Failures that the client must see stop the request (core/stop.h); other
+// errors are StoreError / TargetError thrown to the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/envelope.h"
+#include "store/records.h"
+
+namespace vintrel::target {
+struct MysqlTable;
+}
+
+namespace vintrel::meta {
+
+// One page of stored tables and the number of all tables matching the filter.
+struct SysTablePage {
+  std::vector<store::SysTables> list;  // without columns
+  int64_t count = 0;
+};
+
+struct SysTableService {
+  // Imports the tables named in `tableNames` (in that order) from the target
+  // of profile `dbId`. A name already imported is imported again (a second
+  // record). Stops the request at the first name the target does not have
+  // ("表不存在：" + name), keeping the tables stored for earlier names; also
+  // stops when the profile is unknown or unreachable, or a store write fails.
+  static void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
+
+  // Imports every table and view of the profile's schema that is not stored
+  // yet for the profile (with its create statement) and appends to the
+  // stored ones the columns they lack (SysColumnService::Append2SysTable).
+  // Returns the number of tables and views the catalogue listed. Stops with
+  // "数据文件访问错误！" when the profile cannot be read, with the reader's or
+  // the store's error text otherwise.
+  static int64_t InsertAllDbTable(std::string_view dbId);
+
+  // The SysTables record for catalogue table `table` and its columns
+  // (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0
+  // for the caller to set. Stops the request with the store's error text
+  // when the profile cannot be read.
+  static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
+                                         store::Store& db = store::Db());
+
+  // Every stored table of `profile` (by its Id) in ascending id, each with
+  // its columns in ascending id. Stops with "Id不能为空！" when the Id is 0 and
+  // with the store's error text when the tables cannot be read; when only
+  // the columns cannot be read, the tables come without columns.
+  static std::vector<store::SysTables> ListAllTables(const store::SysDb& profile,
+                                                     store::Store& db = store::Db());
+
+  // One page of stored tables matching `filter` (TbName and TableComment as
+  // LIKE "%text%" with their wildcards kept, DbName equal, DbId equal; each
+  // only when set), highest sort first, and the count of all matches. Page
+  // indexes 0 and 1 give the first page; page size 0 gives an empty page.
+  // Throws StoreError.
+  static SysTablePage GetPage(const PageReq& page, const store::SysTables& filter,
+                              store::Store& db = store::Db());
+
+  // Deletes each table (with its columns) whose id is in `ids`; pieces that
+  // are not whole numbers count as id 0 and delete nothing. Failures of
+  // single deletions are skipped.
+  static void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
+
+  // The names of the stored tables of profile `dbId`, one per stored table.
+  // Stops with "dbId不能为空！" when `dbId` is 0. Throws StoreError.
+  static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
+};
+
+// Splits `text` at every `sep`; pieces are not trimmed and empty pieces are kept.
+std::vector<std::string> SplitKeepEmpty(std::string_view text, char sep);
+
+// `text` as a whole number, 0 when it is not one (ids as the client sends them).
+int64_t WholeNumberOrZero(std::string_view text);
+
+}  // namespace vintrel::meta
