@@ -21,17 +21,25 @@ async function openEditor(page, name) {
 }
 
 function fieldItem(dlg, placeholder) {
-  return dlg.locator('.arco-form-item', { has: dlg.getByPlaceholder(placeholder, { exact: true }) });
+  return dlg.locator('.arco-form-item', { has: dlg.page().getByPlaceholder(placeholder, { exact: true }) });
 }
 
 /** Types `value` into the field and leaves it; returns the field's validation message ('' when none). */
-async function commit(page, dlg, placeholder, value) {
+async function commit(page, dlg, placeholder, value, expected = '') {
   const input = dlg.getByPlaceholder(placeholder, { exact: true });
   await input.fill(value);
   await input.press('Tab');
-  await page.waitForTimeout(150);
   const message = fieldItem(dlg, placeholder).locator('.arco-form-item-message');
-  return (await message.count()) ? (await message.innerText()).trim() : '';
+  const read = async () => ((await message.count()) ? ((await message.textContent()) ?? '').trim() : '');
+  // Validation runs on leaving the field and shows its message a moment later.
+  if (expected === '') await page.waitForTimeout(300);
+  const deadline = Date.now() + 1500;
+  let text = await read();
+  while (Date.now() < deadline && text !== expected) {
+    await page.waitForTimeout(50);
+    text = await read();
+  }
+  return text;
 }
 
 test('edit dialog: fields are stored as typed and validated by their rules', { needs: [...NEEDS, 'POST /api/tools/updateSysTable'], ...DB }, async ({ page, base, api, mariadb, screenshots }) => {
@@ -54,10 +62,11 @@ test('edit dialog: fields are stored as typed and validated by their rules', { n
     ['输入功能名', 'demoList', ''],
     ['输入功能名', 'd', '校验规则:  只允许输入字母 a-z 或大写 A-Z ，并且小写字母开头'],
     ['输入功能名', 'Demo', '校验规则:  只允许输入字母 a-z 或大写 A-Z ，并且小写字母开头'],
+    ['请输入菜单名称', '影片', ''],
     ['请输入菜单名称', '', '请输入菜单名称'],
   ];
   for (const [placeholder, value, want] of cases) {
-    assertEqual(await commit(page, dlg, placeholder, value), want, `${placeholder} = "${value}"`);
+    assertEqual(await commit(page, dlg, placeholder, value, want), want, `${placeholder} = "${value}"`);
   }
   // The interface path follows the fields as they are typed.
   assertEqual((await dlg.locator('.api-path').innerText()).trim(), 'api/Sys/Demo', 'interface path');
@@ -80,7 +89,7 @@ test('edit dialog: fields are stored as typed and validated by their rules', { n
   // Reopened, the failing fields still show their messages; fixed, confirm stores the table.
   await workspaceRow(page, 'film_actor').locator('.row-edit').click();
   await dlg.waitFor();
-  assertEqual((await fieldItem(dlg, '输入功能名').locator('.arco-form-item-message').innerText()).trim(), '校验规则:  只允许输入字母 a-z 或大写 A-Z ，并且小写字母开头', 'message kept');
+  assertEqual(((await fieldItem(dlg, '输入功能名').locator('.arco-form-item-message').textContent()) ?? '').trim(), '校验规则:  只允许输入字母 a-z 或大写 A-Z ，并且小写字母开头', 'message kept');
   await commit(page, dlg, '请输入', 'FilmActor');
   await commit(page, dlg, '输入模块名称', 'film');
   await commit(page, dlg, '输入功能名', 'filmActor');
@@ -113,7 +122,7 @@ test('edit dialog: the column grid stores switches, choices and comments at once
   await until('is_query stored', async () => (await api.tableInfo(rows.category.id)).list.find((c) => c.id === target.id).isQuery === '1');
 
   await row.locator('.arco-select').first().click();
-  await page.locator('.arco-select-option', { hasText: /^LIKE$/ }).click();
+  await page.locator('.arco-select-dropdown:visible .arco-select-option', { hasText: /^LIKE$/ }).click();
   await until('query_type stored', async () => (await api.tableInfo(rows.category.id)).list.find((c) => c.id === target.id).queryType === 'LIKE');
 
   const comment = row.locator('input').first();

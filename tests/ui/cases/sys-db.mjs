@@ -1,6 +1,6 @@
 // The connection page: profile cards, the profile form and the card actions.
 import { test, assert, assertEqual } from '../lib/harness.mjs';
-import { dialog, expectToast, openRoute, recordRequests, until } from '../lib/browser.mjs';
+import { dialog, dismissToasts, expectToast, openRoute, recordRequests, until } from '../lib/browser.mjs';
 
 const STATIC = 'GET /static/';
 const LIST = 'POST /api/tools/listDB';
@@ -48,7 +48,7 @@ test('connections: with no profiles the page shows only the new-profile tile', {
   });
   assertEqual(tile, ['220px', '240px', 'dashed', 'rgb(192, 204, 218)', 'rgb(78, 89, 105)', '10px'], 'tile look');
   await page.locator('.new-tile').hover();
-  await page.locator('.arco-popover-popup', { hasText: '点击这里，新建一个数据库连接' }).waitFor();
+  await page.locator('.arco-popover', { hasText: '点击这里，新建一个数据库连接' }).waitFor();
 });
 
 test('connections: type choice sets default ports and refuses clickhouse', { needs: [STATIC] }, async ({ page, base, screenshots }) => {
@@ -96,6 +96,7 @@ test(
     await page.screenshot({ path: `${screenshots}/admin-cards-light.png` });
 
     // Edit: the password stays empty and the server keeps the stored one.
+    await dismissToasts(page);
     const card = await cardByRemark(page, 'ui-e2e');
     await cardAction(page, card, '编辑');
     await form.waitFor();
@@ -122,6 +123,7 @@ test(
     assertEqual(tested.body && tested.body.code, 200, `copied profile connects: ${tested.text}`);
 
     // Delete takes effect on the first click, without a confirmation.
+    await dismissToasts(page);
     await cardAction(page, await cardByRemark(page, 'ui-e2e-edited-copy-copy'), '删除');
     await expectToast(page, 'Success!');
     await until('card removed', async () => (await page.locator('.db-card').count()) === 2);

@@ -1,6 +1,6 @@
 // The table workspace and its import dialog.
 import { test, assert, assertEqual, skip } from '../lib/harness.mjs';
-import { dialog, expectToast, recordRequests, shoot, until } from '../lib/browser.mjs';
+import { dialog, dismissToasts, expectToast, recordRequests, shoot, until } from '../lib/browser.mjs';
 import { freshProfile, importTables, openWorkspace, waitForNames, workspaceNames, workspaceRow } from '../lib/workspace.mjs';
 
 const STATIC = 'GET /static/';
@@ -14,8 +14,8 @@ const SAKILA_VIEWS = 7;
 test('workspace: without dbId the list call is refused and the table stays empty', { needs: [STATIC, 'POST /api/tools/listSysTable'] }, async ({ page, base }) => {
   await page.goto(`${base}/static/#/gen/gen`);
   assertEqual(await expectToast(page, '数据为ID不能为空'), 'error', 'toast kind');
-  assertEqual(await page.locator('.sys-tables .arco-table-empty').count(), 1, 'empty table');
-  await page.locator('.arco-table-empty', { hasText: '暂无数据' }).waitFor();
+  assertEqual(await page.locator('.sys-tables .arco-table-tr-empty').count(), 1, 'empty table');
+  await page.locator('.sys-tables .arco-empty-description', { hasText: '暂无数据' }).waitFor();
 });
 
 test('import dialog: first load after 2 s, filters, paging and importing one table with 选择', { needs: [...BASE_NEEDS, 'POST /api/tools/listDBTable', 'POST /api/tools/showTableCreate4Mysql'], ...DB }, async ({ page, base, api, mariadb, screenshots }) => {
@@ -28,7 +28,7 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
   assert(Date.now() - opened >= 1900, 'the first list waits 2 s');
   assertEqual([lists()[0].query.dbId, lists()[0].query.pageIndex, lists()[0].query.pageSize], [String(profile.id), '1', '10'], 'first list parameters');
 
-  await page.locator('.action-bar button', { hasText: '导入' }).first().click();
+  await page.locator('.btn-import').click();
   const dlg = dialog(page, '导入表');
   await dlg.locator('.import-table .arco-table-tr').nth(1).waitFor();
   await dlg.locator('.arco-pagination-total', { hasText: `共 ${SAKILA_TABLES + SAKILA_VIEWS} 条` }).waitFor();
@@ -39,10 +39,10 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
   // On page 3, typing a filter asks for page 3 of the filtered list.
   await dlg.locator('.arco-pagination-item', { hasText: /^3$/ }).click();
   await until('page 3 load', async () => lists().at(-1).query.pageIndex === '3');
-  const before = lists().length;
   await dlg.getByPlaceholder('请输入表名称').pressSequentially('film');
-  await until('one list per keystroke', async () => lists().length === before + 4);
-  assertEqual(lists().slice(-4).map((r) => [r.query.tableName, r.query.pageIndex]), [['f', '3'], ['fi', '3'], ['fil', '3'], ['film', '3']], 'filter loads');
+  const typed = () => lists().filter((r) => ['f', 'fi', 'fil', 'film'].includes(r.query.tableName));
+  await until('one list per keystroke', async () => typed().length === 4);
+  assertEqual(typed().map((r) => [r.query.tableName, r.query.pageIndex]), [['f', '3'], ['fi', '3'], ['fil', '3'], ['film', '3']], 'filter loads');
   await dlg.locator('.arco-pagination-item', { hasText: /^1$/ }).click();
   await until('filtered rows', async () => (await dlg.locator('.import-table .table-name').count()) === 7);
 
@@ -50,7 +50,7 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
   const shows = () => requests.filter((r) => r.path === '/api/tools/showTableCreate4Mysql').length;
   const filmName = dlg.locator('.table-name', { hasText: /^film$/ });
   await filmName.hover();
-  await page.locator('.arco-popover-popup .cm-content', { hasText: 'CREATE TABLE' }).waitFor();
+  await page.locator('.arco-popover .cm-content', { hasText: 'CREATE TABLE' }).waitFor();
   await page.mouse.move(5, 5);
   await filmName.hover();
   await until('second fetch', async () => shows() === 2);
@@ -66,14 +66,14 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
 test('import dialog: confirm with nothing ticked is refused; ticked tables are imported', { needs: [...BASE_NEEDS, 'POST /api/tools/listDBTable'], ...DB }, async ({ page, base, api, mariadb }) => {
   const profile = await freshProfile(api, mariadb);
   await openWorkspace(page, base, profile.id);
-  await page.locator('.action-bar button', { hasText: '导入' }).first().click();
+  await page.locator('.btn-import').click();
   const dlg = dialog(page, '导入表');
   await dlg.locator('.import-table .table-name').first().waitFor({ timeout: 8000 });
   await dlg.locator('.arco-modal-footer button', { hasText: '确定' }).click();
   assertEqual(await expectToast(page, 'tables 不能为空！'), 'error', 'refusal toast');
   assertEqual((await api.listSysTable(profile.id)).count, 0, 'nothing imported');
 
-  await page.locator('.action-bar button', { hasText: '导入' }).first().click();
+  await page.locator('.btn-import').click();
   await dlg.getByPlaceholder('请输入表名称').fill('actor');
   await until('actor rows', async () => (await dlg.locator('.import-table .table-name').allInnerTexts()).every((n) => n.includes('actor')));
   for (const name of ['actor', 'film_actor']) {
@@ -88,13 +88,13 @@ test('workspace: 增量导入 imports every table and view of the profile', { ne
   const profile = await freshProfile(api, mariadb);
   await openWorkspace(page, base, profile.id);
   const requests = recordRequests(page);
-  await page.locator('.action-bar button', { hasText: '增量导入' }).click();
+  await page.locator('.btn-import-all').click();
   assertEqual(await expectToast(page, 'Success', 60000), 'info', 'import toast');
   assertEqual((await api.listSysTable(profile.id)).count, SAKILA_TABLES + SAKILA_VIEWS, 'stored tables');
   const call = requests.find((r) => r.path === '/api/tools/importAllTables');
   assertEqual(call.query.dbId, String(profile.id), 'import parameters');
-  await page.locator('.arco-form button', { hasText: '搜索' }).click();
-  await page.locator('.arco-pagination-total', { hasText: `共 ${SAKILA_TABLES + SAKILA_VIEWS} 条` }).waitFor();
+  await page.locator('.gen-filter button', { hasText: '搜索' }).click();
+  await page.locator('.sys-tables .arco-pagination-total', { hasText: `共 ${SAKILA_TABLES + SAKILA_VIEWS} 条` }).waitFor();
   await page.waitForTimeout(300);
   await shoot(page, screenshots, 'workspace');
 });
@@ -117,7 +117,7 @@ test('workspace: quick keystrokes in a comment and a sort field end up stored wh
   await page.keyboard.press('Control+A');
   await page.keyboard.type('250', { delay: 0 });
   await until('sort stored', async () => String((await api.tableInfo(rows.address.id)).info.sort) === '250', 10000);
-  await page.locator('.arco-form button', { hasText: '搜索' }).click();
+  await page.locator('.gen-filter button', { hasText: '搜索' }).click();
   await until('higher sort first', async () => (await workspaceNames(page))[0] === 'address');
 });
 
@@ -129,7 +129,7 @@ test('workspace: the create statement is fetched on the first hover only and sto
   await openWorkspace(page, base, profile.id);
   const name = workspaceRow(page, 'actor').locator('.table-name');
   await name.hover();
-  await page.locator('.arco-popover-popup .cm-content', { hasText: 'CREATE TABLE' }).waitFor();
+  await page.locator('.arco-popover .cm-content', { hasText: 'CREATE TABLE' }).waitFor();
   await until('stored statement', async () => /CREATE TABLE/.test((await api.tableInfo(rows.actor.id)).info.createSql));
   await page.mouse.move(5, 5);
   await page.waitForTimeout(300);
@@ -198,8 +198,11 @@ test('workspace: export Word, HTML and Markdown and fetch the files from /app_ge
     ['导出HTML', 'html', '.html', (buf) => buf.toString().includes('actor')],
     ['导出MD', 'md', '.md', (buf) => buf.toString().includes('actor')],
   ]) {
-    await page.locator('.action-bar button', { hasText: button }).click();
-    assertEqual(await expectToast(page, 'success', 30000), 'warning', `${button} toast`);
+    await dismissToasts(page);
+    const exportButton = page.locator(`.btn-export-${type}`);
+    assertEqual((await exportButton.innerText()).trim(), button, 'export button text');
+    await exportButton.click();
+    assertEqual(await expectToast(page, /^success！$/, 30000), 'warning', `${button} toast`);
     const call = requests.filter((r) => r.path === '/api/tools/genDoc').at(-1);
     assertEqual(call.query, { id: String(profile.id), typeCode: type }, `${button} parameters`);
     const name = await appGenFile(base, ext);
@@ -213,9 +216,9 @@ test('workspace: export Word, HTML and Markdown and fetch the files from /app_ge
 test('workspace: an export with no rows listed first asks to import all tables', { needs: [...BASE_NEEDS, 'POST /api/tools/importAllTables', 'POST /api/tools/genDoc'], ...DB }, async ({ page, base, api, mariadb }) => {
   const profile = await freshProfile(api, mariadb);
   await openWorkspace(page, base, profile.id);
-  await page.getByPlaceholder('请输入表名称').fill('no_such_table');
+  await page.locator('.gen-filter').getByPlaceholder('请输入表名称').fill('no_such_table');
   await page.waitForTimeout(500);
-  await page.locator('.action-bar button', { hasText: '导出MD' }).click();
+  await page.locator('.btn-export-md').click();
   const ask = page.locator('.arco-modal', { hasText: '是否确认导入所有表结构?' });
   await ask.waitFor();
   assertEqual((await ask.locator('.arco-modal-title').innerText()).trim(), '提示', 'first title');
@@ -223,8 +226,9 @@ test('workspace: an export with no rows listed first asks to import all tables',
   const second = page.locator('.arco-modal', { hasText: '是否确认导出文档' });
   await second.waitFor({ timeout: 60000 });
   assertEqual((await api.listSysTable(profile.id)).count, SAKILA_TABLES + SAKILA_VIEWS, 'all tables imported first');
+  await dismissToasts(page);
   await second.locator('button', { hasText: '确定' }).click();
-  assertEqual(await expectToast(page, 'success', 30000), 'warning', 'export toast');
+  assertEqual(await expectToast(page, /^success！$/, 30000), 'warning', 'export toast');
 });
 
 test('workspace: delete ticked tables and delete all, with confirmations', { needs: [...BASE_NEEDS, 'POST /api/tools/delTable', 'POST /api/tools/clearSysTable'], ...DB }, async ({ page, base, api, mariadb }) => {
@@ -235,23 +239,26 @@ test('workspace: delete ticked tables and delete all, with confirmations', { nee
   await openWorkspace(page, base, profile.id);
   await waitForNames(page, ['actor', 'address', 'city']);
 
-  await page.locator('.action-bar button', { hasText: /^删除$/ }).click();
+  await page.locator('.btn-delete').click();
   assertEqual(await expectToast(page, '请勾选需要删除的数据！'), 'error', 'nothing ticked');
 
+  await dismissToasts(page);
   await workspaceRow(page, 'actor').locator('.arco-checkbox').click();
-  await page.locator('.action-bar button', { hasText: /^删除$/ }).click();
+  await page.locator('.btn-delete').click();
   let ask = page.locator('.arco-modal', { hasText: '是否确认删除所选择的数据项?' });
   await ask.locator('button', { hasText: '取消' }).click();
   assertEqual(await expectToast(page, '删除操作已取消'), 'info', 'cancel toast');
   assertEqual((await api.listSysTable(profile.id)).count, 3, 'nothing deleted on cancel');
 
-  await page.locator('.action-bar button', { hasText: /^删除$/ }).click();
+  await dismissToasts(page);
+  await page.locator('.btn-delete').click();
   ask = page.locator('.arco-modal', { hasText: '是否确认删除所选择的数据项?' });
   await ask.locator('button', { hasText: '确定' }).click();
   assertEqual(await expectToast(page, '选择数据删除成功'), 'success', 'delete toast');
   await waitForNames(page, ['address', 'city']);
 
-  await page.locator('.action-bar button', { hasText: '全部删除' }).click();
+  await dismissToasts(page);
+  await page.locator('.btn-delete-all').click();
   ask = page.locator('.arco-modal', { hasText: '是否确认删除全部已经导入的数据项?' });
   await ask.locator('button', { hasText: '确定' }).click();
   assertEqual(await expectToast(page, '数据删除成功'), 'success', 'clear toast');

@@ -36,6 +36,12 @@ export async function expectToast(page, text, timeout = 10000) {
   return kind ? kind[1] : '';
 }
 
+/** Closes every toast on screen, so that the next expectToast sees only new ones. */
+export async function dismissToasts(page) {
+  await page.evaluate(() => document.querySelector('#app').__vue_app__.config.globalProperties.$message.clear());
+  await page.locator('.arco-message').first().waitFor({ state: 'detached', timeout: 5000 }).catch(() => {});
+}
+
 /** Opens a route of the application. */
 export async function openRoute(page, base, route) {
   await page.goto(`${base}/static/#${route}`);
