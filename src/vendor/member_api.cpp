@@ -1,0 +1,70 @@
+// Member login and loading a member by phone number.
+//
+// A member's password is the MD5 digest of its identity-card number from the
+// 13th byte on, sent by the client as 32 lowercase hexadecimal digits. Every
+// answer has HTTP status 200; failures use the map form with code 500.
+#include <openssl/crypto.h>
+
+#include <optional>
+
+#include "core/json.h"
+#include "core/stop.h"
+#include "http/reply.h"
+#include "store/records.h"
+#include "store/schema.h"
+#include "vendor/token.h"
+#include "vendor/vendor.h"
+
+namespace vintrel::vendor {
+
+namespace {
+
+// Identity-card bytes that do not enter the password digest.
+constexpr size_t kIdcardSkippedBytes = 12;
+
+// The member with `phone`; empty when there is none or the store fails,
+// which the caller answers alike.
+std::optional<store::BizMember> MemberByPhone(const std::string& phone) {
+  try {
+    return store::BizMember::GetByPhone(phone);
+  } catch (const Stop&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Same length and same bytes, compared in time independent of where they differ.
+bool SameDigest(const std::string& given, const std::string& expected) {
+  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+}  // namespace
+
+void MemberApi::Login_dologin(http::Context& c) {
+  std::string phone = c.PostForm("phone");
+  std::string password = c.PostForm("password");
+  if (phone.empty()) return http::Fail(c, "账号不能为空");
+  if (password.empty()) return http::Fail(c, "密码不能为空");
+  auto member = MemberByPhone(phone);
+  if (!member) return http::Fail(c, "查无此号！");
+  // A stored number too short to hold a password part cannot be checked.
+  Assert1(member->Idcard.size() < kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
+  std::string expected = Md5(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
+  if (!SameDigest(password, expected)) return http::Fail(c, "密码错误！");
+  Json data = Json::object();
+  data["phone"] = phone;
+  data["token"] = GetJWTToken(phone, phone, member->Realname);
+  http::SuccessData(c, data);
+}
+
+void MemberApi::LoadUser(http::Context& c) {
+  auto member = MemberByPhone(c.PostForm("phone"));
+  if (!member) return http::Fail(c, "查无此号！");
+  Json record = store::ToJson(*member);
+  // The identity-card number is the password's source: it never leaves the store.
+  record.erase("idcard");
+  http::SuccessData(c, Json{{"data", record}});
+}
+
+}  // namespace vintrel::vendor

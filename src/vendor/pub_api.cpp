@@ -1,0 +1,25 @@
+// Version, donation picture and the two forwarded vendor requests.
+#include "core/json.h"
+#include "http/reply.h"
+#include "http/static_files.h"
+#include "vendor/settings.h"
+#include "vendor/vendor.h"
+
+namespace vintrel::vendor {
+
+void PubApi::Version(http::Context& c) { http::SuccessData(c, Json{{"version", std::string(kVersion)}}); }
+
+void PubApi::ToServer(http::Context& c) { ProxyForwardHandler(c, VendorHost(), VendorBaseUrl() + "/api/apps/suggest"); }
+
+void PubApi::ListThanks(http::Context& c) {
+  ProxyForwardHandler(c, VendorHost(), VendorBaseUrl() + "/api/apps/listThanks");
+}
+
+void PubApi::DownloadImgPay(http::Context& c) {
+  // The name is raw UTF-8 without an extension: browsers that know the
+  // content type add one themselves.
+  c.SetHeader("Content-Disposition", "attachment;filename=\"捐赠喝咖啡\"");
+  http::ServeDiskFile(c, std::string(kPayImagePath));
+}
+
+}  // namespace vintrel::vendor

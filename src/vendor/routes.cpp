@@ -1,0 +1,20 @@
+// Where the endpoints of the vendor bridge and the member login are reachable.
+#include "http/router.h"
+#include "vendor/vendor.h"
+
+namespace vintrel {
+
+void RegisterVendorRoutes(http::Router& router) {
+  using vendor::MemberApi;
+  using vendor::PubApi;
+  router.NewGroup("/api/settings").POST("/version", PubApi::Version);
+  auto apps = router.NewGroup("/api/apps");
+  apps.POST("/suggest", PubApi::ToServer);
+  apps.POST("/listThanks", PubApi::ListThanks);
+  router.NewGroup("/api/donate").GET("/show", PubApi::DownloadImgPay);
+  auto member = router.NewGroup("/api/member");
+  member.POST("/login", MemberApi::Login_dologin);
+  member.POST("/loadUser", MemberApi::LoadUser);
+}
+
+}  // namespace vintrel

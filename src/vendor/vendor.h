@@ -1,0 +1,53 @@
+// Endpoints of the vendor bridge and the member login.
+//
+// PubApi: the program's version, the donation picture, and the two requests
+// (feedback and thanks list) that are forwarded, signed, to the vendor's web
+// service. MemberApi: login of a member stored in biz_member with a phone
+// number and a password digest, answered with a signed token, and loading a
+// member by phone number.
+#pragma once
+
+#include <string>
+
+#include "http/context.h"
+
+namespace vintrel::http {
+class Router;
+}
+
+namespace vintrel::vendor {
+
+struct PubApi {
+  // POST /api/settings/version: {"code":200,"data":{"version":"1.2.1"},"msg":"成功"}.
+  static void Version(http::Context& c);
+  // POST /api/apps/suggest, forwarded to the vendor's /api/apps/suggest.
+  static void ToServer(http::Context& c);
+  // POST /api/apps/listThanks, forwarded to the vendor's /api/apps/listThanks.
+  static void ListThanks(http::Context& c);
+  // GET /api/donate/show: the donation picture as a download, or 404.
+  static void DownloadImgPay(http::Context& c);
+};
+
+// Forwards the current request to exactly `targetUrl` (its scheme, host and
+// path) with the request's own query, method, body and headers, the Host
+// header `host` and the four signing headers (X-Proxy, Timestamp, Appid,
+// Sign), and relays the answer's status, headers and body. Hop-by-hop
+// headers are dropped both ways; the client's address is appended to
+// X-Forwarded-For. Stops the request with an error envelope when
+// `targetUrl` does not parse, `host` is empty or `targetUrl` does not begin
+// with "http"; answers 502 with an empty body when no answer comes back.
+void ProxyForwardHandler(http::Context& c, const std::string& host, const std::string& targetUrl);
+
+struct MemberApi {
+  // POST /api/member/login with body form fields "phone" and "password".
+  static void Login_dologin(http::Context& c);
+  // POST /api/member/loadUser with body form field "phone".
+  static void LoadUser(http::Context& c);
+};
+
+}  // namespace vintrel::vendor
+
+namespace vintrel {
+// Adds the routes of this area to `router`.
+void RegisterVendorRoutes(http::Router& router);
+}  // namespace vintrel
