@@ -42,6 +42,32 @@ void FillTable(Connection& conn, SysTables& target, SysTables&& row) {
   target = std::move(row);
 }
 
+// The tables selected by `where` (ascending id), each with its columns.
+// One pass over the columns instead of one scan per table: sys_columns has
+// no index on table_id, so per-table reads would cost tables x columns.
+std::vector<SysTables> TablesWithColumns(Connection& conn, const std::string& where,
+                                         const std::vector<SqlValue>& args) {
+  auto tables = SelectRows<SysTables>(conn, where + " ORDER BY \"id\"", args);
+  std::unordered_map<int64_t, size_t> byId;
+  byId.reserve(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i) {
+    tables[i].Columns.emplace();
+    byId.emplace(tables[i].Id, i);
+  }
+  std::string sql = "SELECT " + ColumnList<SysColumns>() + " FROM \"sys_columns\"";
+  if (!where.empty()) sql += " WHERE \"table_id\" IN (SELECT \"id\" FROM \"sys_tables\" " + where + ")";
+  sql += " ORDER BY \"id\"";
+  auto st = conn.Cached(sql);
+  st.BindAll(args);
+  while (st.Step()) {
+    SysColumns c;
+    ReadRow(st, c);
+    auto it = byId.find(c.TableId);
+    if (it != byId.end()) tables[it->second].Columns->push_back(std::move(c));
+  }
+  return tables;
+}
+
 }  // namespace
 
 // ---- SysDb ------------------------------------------------------------------
@@ -148,23 +174,12 @@ SysTables& SysTables::LoadByTableName(Store& db) {
 
 std::vector<SysTables> SysTables::GetTree(Store& db) {
   auto conn = db.Acquire();
-  auto tables = SelectRows<SysTables>(*conn, "ORDER BY \"id\"", {});
-  // One pass over all columns instead of one scan per table: sys_columns
-  // has no index on table_id, so per-table reads would cost tables x columns.
-  std::unordered_map<int64_t, size_t> byId;
-  byId.reserve(tables.size());
-  for (size_t i = 0; i < tables.size(); ++i) {
-    tables[i].Columns.emplace();
-    byId.emplace(tables[i].Id, i);
-  }
-  auto st = conn->Cached("SELECT " + ColumnList<SysColumns>() + " FROM \"sys_columns\" ORDER BY \"id\"");
-  while (st.Step()) {
-    SysColumns c;
-    ReadRow(st, c);
-    auto it = byId.find(c.TableId);
-    if (it != byId.end()) tables[it->second].Columns->push_back(std::move(c));
-  }
-  return tables;
+  return TablesWithColumns(*conn, "", {});
+}
+
+std::vector<SysTables> SysTables::ListByDbId(int64_t dbId, Store& db) {
+  auto conn = db.Acquire();
+  return TablesWithColumns(*conn, "WHERE \"db_id\"=?", {dbId});
 }
 
 SysTables& SysTables::Create(Store& db) {

@@ -181,6 +181,9 @@ struct SysTables : Model {
   SysTables& LoadByTableName(Store& db = Db());
   // Every stored table in ascending id, each with its columns.
   static std::vector<SysTables> GetTree(Store& db = Db());
+  // The stored tables of profile `dbId` in ascending id, each with its
+  // columns (one read of the columns for all of them).
+  static std::vector<SysTables> ListByDbId(int64_t dbId, Store& db = Db());
   // Inserts this table and its `Columns` (list order) in one transaction:
   // `Sort` 0 becomes 100, the new id is written into `Id` and every column's
   // `TableId`, and each column receives its id. On failure nothing is stored,

@@ -448,7 +448,13 @@ TEST_F(TableLoad, TreeGivesEveryTableWithItsOwnColumns) {
   EXPECT_TRUE(tree[1].Columns->empty());
   EXPECT_EQ(DumpJson(ToJson(tree[1])["columns"]), "[]");
   EXPECT_EQ(Names(*tree[2].Columns), (std::vector<std::string>{"col0"}));
-  EXPECT_TRUE(SysTables::GetTree(*db).size() == 3);
+
+  auto profile1 = SysTables::ListByDbId(1, *db);
+  ASSERT_EQ(profile1.size(), 2u);
+  EXPECT_EQ(Names(*profile1[0].Columns), (std::vector<std::string>{"col0", "col1", "late"}));
+  EXPECT_EQ(profile1[1].TbName, "c");
+  EXPECT_EQ(Names(*profile1[1].Columns), (std::vector<std::string>{"col0"}));
+  EXPECT_TRUE(SysTables::ListByDbId(7, *db).empty());
 }
 
 // ---- Profiles -----------------------------------------------------------------------
