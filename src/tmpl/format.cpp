@@ -3,6 +3,7 @@
 // with the same rules for switching to exponent form.
 #include "format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@ constexpr int kMaxPrintDepth = 32;  // records may refer to themselves
 
 struct Spec {
   bool minus = false, plus = false, sharp = false, space = false, zero = false;
+  bool plus_v = false, sharp_v = false;  // %+v (field names) and %#v (Go syntax)
   bool wid_present = false, prec_present = false;
   int wid = 0, prec = 0;
 };
@@ -208,40 +210,141 @@ void AppendInteger(std::string& out, std::int64_t value, int base, char verb, co
   Pad(out, s, g);
 }
 
-void AppendFloatVerb(std::string& out, double v, char verb, const Spec& f) {
-  // %e and %f default to six digits after the point; %v and %g to the shortest exact form.
-  int prec = f.prec_present ? f.prec : (verb == 'e' || verb == 'E' || verb == 'f' || verb == 'F') ? 6 : -1;
-  char fmt = verb;
-  if (verb == 'v') fmt = 'g';
-  if (verb == 'F') fmt = 'f';
-  std::string num;
+// Binary exponent form (%b): decimal mantissa, "p", signed exponent.
+void FormatBinary(std::string& dst, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  int exp = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mant = bits & ((std::uint64_t{1} << 52) - 1);
+  if (exp == 0) ++exp;
+  else mant |= std::uint64_t{1} << 52;
+  exp += -1023 - 52;
+  dst += std::to_string(mant);
+  dst.push_back('p');
+  if (exp >= 0) dst.push_back('+');
+  dst += std::to_string(exp);
+}
+
+// Hexadecimal form (%x, %X): 0x1.hhhp±dd, rounded to prec hex digits when prec >= 0.
+void FormatHexFloat(std::string& dst, double v, char fmt, int prec) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  int exp = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mant = bits & ((std::uint64_t{1} << 52) - 1);
+  if (exp == 0) ++exp;
+  else mant |= std::uint64_t{1} << 52;
+  exp += -1023;
+  if (mant == 0) exp = 0;
+  mant <<= 60 - 52;
+  while (mant != 0 && (mant & (std::uint64_t{1} << 60)) == 0) {
+    mant <<= 1;
+    --exp;
+  }
+  if (prec >= 0 && prec < 15) {
+    unsigned shift = static_cast<unsigned>(prec * 4);
+    std::uint64_t extra = (mant << shift) & ((std::uint64_t{1} << 60) - 1);
+    mant >>= 60 - shift;
+    if ((extra | (mant & 1)) > (std::uint64_t{1} << 59)) ++mant;
+    mant <<= 60 - shift;
+    if (mant & (std::uint64_t{1} << 61)) {
+      mant >>= 1;
+      ++exp;
+    }
+  }
+  const char* hex = fmt == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  dst.push_back('0');
+  dst.push_back(fmt);
+  dst.push_back(static_cast<char>('0' + ((mant >> 60) & 1)));
+  mant <<= 4;
+  if (prec < 0 && mant != 0) {
+    dst.push_back('.');
+    while (mant != 0) {
+      dst.push_back(hex[(mant >> 60) & 15]);
+      mant <<= 4;
+    }
+  } else if (prec > 0) {
+    dst.push_back('.');
+    for (int i = 0; i < prec; ++i) {
+      dst.push_back(hex[(mant >> 60) & 15]);
+      mant <<= 4;
+    }
+  }
+  dst.push_back(fmt == 'X' ? 'P' : 'p');
+  dst.push_back(exp < 0 ? '-' : '+');
+  if (exp < 0) exp = -exp;
+  std::string e = std::to_string(exp);
+  if (e.size() < 2) e.insert(e.begin(), '0');
+  dst += e;
+}
+
+// Formats a float for verb (one of b e E f g G x X), prec -1 for the
+// shortest form, with the sign, '#', space, '+' and zero-padding rules.
+void FmtFloat(std::string& out, double v, char verb, int prec, const Spec& f) {
+  if (f.prec_present) prec = f.prec;
+  std::string num;  // always starts with a sign character
   if (std::isnan(v)) {
-    num = f.plus ? "+NaN" : f.space ? " NaN" : "NaN";
+    num = "+NaN";
+  } else if (std::isinf(v)) {
+    num = v < 0 ? "-Inf" : "+Inf";
+  } else {
+    num.push_back(std::signbit(v) ? '-' : '+');
+    double a = std::fabs(v);
+    if (verb == 'b') FormatBinary(num, a);
+    else if (verb == 'x' || verb == 'X') FormatHexFloat(num, a, verb, prec);
+    else FormatAbs(num, a, verb, prec);
+  }
+  if (f.space && num[0] == '+' && !f.plus) num[0] = ' ';
+  if (num[1] == 'I' || num[1] == 'N') {
     Spec g = f;
     g.zero = false;
+    if (num[1] == 'N' && !f.space && !f.plus) num.erase(0, 1);
     Pad(out, num, g);
     return;
   }
-  bool neg = std::signbit(v);
-  if (std::isinf(v)) {
-    num = neg ? "-Inf" : (f.space && !f.plus) ? " Inf" : "+Inf";
-    Spec g = f;
-    g.zero = false;
-    Pad(out, num, g);
-    return;
+  if (f.sharp && verb != 'b') {
+    // '#' keeps the decimal point and, for %g, the trailing zeros.
+    int digits = 0;
+    if (verb == 'v' || verb == 'g' || verb == 'G' || verb == 'x') digits = prec == -1 ? 6 : prec;
+    std::string tail;
+    bool has_point = false, saw_nonzero = false;
+    for (std::size_t i = 1; i < num.size(); ++i) {
+      char c = num[i];
+      if (c == '.') {
+        has_point = true;
+      } else if (c == 'p' || c == 'P') {
+        tail = num.substr(i);
+        num.resize(i);
+        break;
+      } else if ((c == 'e' || c == 'E') && verb != 'x' && verb != 'X') {
+        tail = num.substr(i);
+        num.resize(i);
+        break;
+      } else {
+        if (c != '0') saw_nonzero = true;
+        if (saw_nonzero) --digits;
+      }
+    }
+    if (!has_point) {
+      if (num.size() == 2 && num[1] == '0') --digits;
+      num.push_back('.');
+    }
+    while (digits > 0) {
+      num.push_back('0');
+      --digits;
+    }
+    num += tail;
   }
-  FormatAbs(num, std::fabs(v), fmt, prec);
-  char sign = neg ? '-' : f.plus ? '+' : f.space ? ' ' : 0;
-  if (sign) {
-    if (f.zero && f.wid_present && f.wid > static_cast<int>(num.size()) + 1) {
-      out.push_back(sign);
-      WritePadding(out, f.wid - static_cast<int>(num.size()) - 1, true);
-      out += num;
+  if (f.plus || num[0] != '+') {
+    if (f.zero && f.wid_present && f.wid > static_cast<int>(num.size())) {
+      out.push_back(num[0]);
+      WritePadding(out, f.wid - static_cast<int>(num.size()), true);
+      out.append(num, 1);
       return;
     }
-    num.insert(num.begin(), sign);
+    Pad(out, num, f);
+    return;
   }
-  Pad(out, num, f);
+  Pad(out, std::string_view(num).substr(1), f);
 }
 
 void AppendQuotedRune(std::string& out, std::uint32_t r, char quote, bool ascii_only) {
@@ -296,6 +399,22 @@ void AppendHexString(std::string& out, std::string_view s, char verb, const Spec
 }
 
 void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth);
+void PrintElement(std::string& out, const Value& e, char verb, const Spec& f, int depth);
+
+// Whether s can be written between backquotes unchanged.
+bool CanBackquote(std::string_view s) {
+  while (!s.empty()) {
+    auto [r, w] = DecodeRune(s);
+    s.remove_prefix(w);
+    if (w > 1) {
+      if (r == 0xFEFF) return false;
+      continue;
+    }
+    if (r == kRuneError) return false;
+    if ((r < ' ' && r != '\t') || r == '`' || r == 0x7F) return false;
+  }
+  return true;
+}
 
 void BadVerb(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
   out += "%!";
@@ -314,10 +433,6 @@ void BadVerb(std::string& out, const Value& v, char verb, const Spec& f, int dep
 void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
   if (depth > kMaxPrintDepth) {
     out += "...";
-    return;
-  }
-  if (verb == 'T') {
-    Pad(out, TypeName(v), f);
     return;
   }
   switch (v.kind()) {
@@ -351,9 +466,18 @@ void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int 
           return;
         }
         case 'U': {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "U+%04llX", static_cast<unsigned long long>(i));
-          Pad(out, buf, f);
+          int prec = f.prec_present && f.prec > 4 ? std::min(f.prec, 64) : 4;
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "U+%0*llX", prec, static_cast<unsigned long long>(i));
+          std::string u = buf;
+          if (f.sharp && i >= 0 && i <= 0x10FFFF && IsPrintRune(static_cast<std::uint32_t>(i))) {
+            u += " '";
+            AppendRune(u, static_cast<std::uint32_t>(i));
+            u += "'";
+          }
+          Spec g = f;
+          g.zero = false;
+          Pad(out, u, g);
           return;
         }
         default: BadVerb(out, v, verb, f, depth); return;
@@ -361,20 +485,25 @@ void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int 
     }
     case Value::Kind::Float:
       switch (verb) {
-        case 'v': case 'g': case 'G': case 'e': case 'E': case 'f': case 'F':
-          AppendFloatVerb(out, v.AsFloat(), verb, f);
-          return;
+        case 'v': FmtFloat(out, v.AsFloat(), 'g', -1, f); return;
+        case 'b': case 'g': case 'G': case 'x': case 'X': FmtFloat(out, v.AsFloat(), verb, -1, f); return;
+        case 'f': case 'e': case 'E': FmtFloat(out, v.AsFloat(), verb, 6, f); return;
+        case 'F': FmtFloat(out, v.AsFloat(), 'f', 6, f); return;
         default: BadVerb(out, v, verb, f, depth); return;
       }
     case Value::Kind::Text: {
       std::string_view s = v.AsText();
       switch (verb) {
-        case 'v': case 's': Pad(out, TruncateRunes(s, f), f); return;
-        case 'x': case 'X': AppendHexString(out, s, verb, f); return;
+        case 'v':
+          if (!f.sharp_v) {
+            Pad(out, TruncateRunes(s, f), f);
+            return;
+          }
+          [[fallthrough]];
         case 'q': {
           std::string q;
           s = TruncateRunes(s, f);
-          if (f.sharp && s.find('`') == std::string_view::npos && s.find_first_of("\r\n\t") == std::string_view::npos) {
+          if (f.sharp && CanBackquote(s)) {
             q = "`" + std::string(s) + "`";
           } else {
             AppendQuoted(q, s, f.plus);
@@ -382,54 +511,59 @@ void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int 
           Pad(out, q, f);
           return;
         }
+        case 's': Pad(out, TruncateRunes(s, f), f); return;
+        case 'x': case 'X': AppendHexString(out, s, verb, f); return;
         default: BadVerb(out, v, verb, f, depth); return;
       }
     }
     case Value::Kind::List: {
       const List& l = v.AsList();
-      out.push_back('[');
+      out += f.sharp_v ? "[]interface {}{" : "[";
       for (std::size_t i = 0, n = l.Size(); i < n; ++i) {
-        if (i > 0) out.push_back(' ');
-        Value e = l.At(i);
-        if (e.IsNil()) out += "<nil>";
-        else PrintValue(out, e, verb, f, depth + 1);
+        if (i > 0) out += f.sharp_v ? ", " : " ";
+        PrintElement(out, l.At(i), verb, f, depth + 1);
       }
-      out.push_back(']');
+      out.push_back(f.sharp_v ? '}' : ']');
       return;
     }
     case Value::Kind::Map: {
-      out += "map[";
+      out += f.sharp_v ? "map[string]interface {}{" : "map[";
       bool first = true;
       for (const auto& [k, e] : v.AsMap().entries()) {
-        if (!first) out.push_back(' ');
+        if (!first) out += f.sharp_v ? ", " : " ";
         first = false;
         PrintValue(out, Value::TextRef(k), verb, f, depth + 1);
         out.push_back(':');
-        if (e.IsNil()) out += "<nil>";
-        else PrintValue(out, e, verb, f, depth + 1);
+        PrintElement(out, e, verb, f, depth + 1);
       }
-      out.push_back(']');
+      out.push_back(f.sharp_v ? '}' : ']');
       return;
     }
     case Value::Kind::Record: {
       const Record& r = v.AsRecord();
+      if (f.sharp_v) out.append(r.TypeName());
       out.push_back('{');
       bool first = true;
       for (std::string_view name : r.FieldNames()) {
-        if (!first) out.push_back(' ');
+        if (!first) out += f.sharp_v ? ", " : " ";
         first = false;
-        if (f.plus) {
+        if (f.plus_v || f.sharp_v) {
           out.append(name);
           out.push_back(':');
         }
         std::optional<Value> e = r.Field(name);
-        if (!e || e->IsNil()) out += "<nil>";
-        else PrintValue(out, *e, verb, f, depth + 1);
+        PrintElement(out, e ? *e : Value(), verb, f, depth + 1);
       }
       out.push_back('}');
       return;
     }
   }
+}
+
+// An element inside a list, map or record: nil shows as "<nil>" whatever the verb.
+void PrintElement(std::string& out, const Value& e, char verb, const Spec& f, int depth) {
+  if (e.IsNil()) out += f.sharp_v ? "interface {}(nil)" : "<nil>";
+  else PrintValue(out, e, verb, f, depth);
 }
 
 bool IsTextArg(const Value& v) { return v.kind() == Value::Kind::Text; }
@@ -587,6 +721,13 @@ void Sprintf(std::string& out, std::string_view format, const Value* args, std::
       continue;
     }
     char verb = verb_rune < 0x80 ? static_cast<char>(verb_rune) : '?';
+    if (verb == 'v' && arg < n) {
+      // %#v is Go syntax, %+v names record fields; neither flag acts as usual.
+      f.sharp_v = f.sharp;
+      f.sharp = false;
+      f.plus_v = f.plus;
+      f.plus = false;
+    }
     if (arg >= n) {
       out += "%!";
       AppendRune(out, verb_rune);
@@ -604,7 +745,13 @@ void Sprintf(std::string& out, std::string_view format, const Value* args, std::
       ++arg;
       continue;
     }
-    PrintValue(out, args[arg], verb, f, 0);
+    if (verb == 'T' && !args[arg].IsNil()) {
+      Pad(out, TruncateRunes(TypeName(args[arg]), f), f);
+    } else if (args[arg].IsNil() && (verb == 'v' || verb == 'T')) {
+      Pad(out, "<nil>", f);
+    } else {
+      PrintValue(out, args[arg], verb, f, 0);
+    }
     ++arg;
   }
   if (arg < n) {

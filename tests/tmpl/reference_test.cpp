@@ -237,5 +237,33 @@ TEST(ReferenceAgreement, GeneratedTemplatesRenderLikeGoHtmlTemplate) {
   ExpectAgreement(items, "generated");
 }
 
+// printf with random flags, widths, precisions and verbs over values of
+// every kind, in text mode: the formatting rules must match.
+TEST(ReferenceAgreement, GeneratedPrintfLikeGo) {
+  std::mt19937 rng(7);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  static const char* const kFlags[] = {"", "", "-", "+", "0", " ", "#", "-0", "+0", "0 "};
+  static const char* const kWidths[] = {"", "", "1", "5", "12"};
+  static const char* const kPrecs[] = {"", "", ".0", ".1", ".3", ".10", "."};
+  static const char* const kVerbs[] = {"v", "d", "s", "q", "x", "X", "t", "f", "e", "g", "G", "E", "F", "c", "o", "b", "U", "%", "T"};
+  static const char* const kArgs[] = {"0", "7", "-42", "9223372036854775807", "-9223372036854775807", "3.0", "-0.5", "1e21",
+                                      "1e-7", "123456.789", "2.5e-05", "true", "false", "\"\"", "\"héllo\"", "\"a\\tb\\x01\"",
+                                      ".L", ".M", ".Nil", ".Big", ".Neg", "'x'", "0x1F", "100000000", "1234567.0"};
+  std::vector<Item> items;
+  for (int i = 0; i < 3000; ++i) {
+    std::string fmt, args;
+    int n = 1 + static_cast<int>(pick(3));
+    for (int k = 0; k < n; ++k) {
+      fmt += std::string("[%") + kFlags[pick(std::size(kFlags))] + kWidths[pick(std::size(kWidths))] +
+             kPrecs[pick(std::size(kPrecs))] + kVerbs[pick(std::size(kVerbs))] + "]";
+    }
+    int nargs = n + static_cast<int>(pick(3)) - 1;
+    for (int k = 0; k < nargs; ++k) args += std::string(" ") + kArgs[pick(std::size(kArgs))];
+    items.push_back({"printf #" + std::to_string(i), "{{printf \"" + fmt + "\"" + args + "}}",
+                     R"~({"L":[1,"a",2.5,null,true],"M":{"b":[1],"a":"x"},"Big":1e100,"Neg":-1.5e-10})~", Mode::Text});
+  }
+  ExpectAgreement(items, "printf");
+}
+
 }  // namespace
 }  // namespace vintrel::tmpl::testing
