@@ -1,0 +1,174 @@
+// Handlers of the profile and target-table endpoints (see api.h): bind,
+// check, call the store or a catalogue reader, answer.
+#include "target/api.h"
+
+#include "core/stop.h"
+#include "http/reply.h"
+#include "store/records.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "target/catalog.h"
+#include "target/conn.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::string_view kDbNameRequired = "dbName 不能为空！";
+constexpr std::string_view kIdRequired = "ID 不能为空！";
+constexpr std::string_view kDbIdRequired = "数据库id不能为空！";
+
+// A profile from a JSON body (by JSON keys) or from the query and form body
+// (by form keys). Values that cannot be read leave their field at zero.
+store::SysDb BindSysDb(http::Context& c) {
+  store::SysDb r;
+  if (c.IsJson()) {
+    Json j = Json::parse(c.req().body, nullptr, false);
+    if (!j.is_discarded()) store::FromJson(j, r);
+  } else {
+    store::BindForm(r, c.Form());
+  }
+  return r;
+}
+
+// The profile as it may be shown: without its password.
+Json Shown(store::SysDb r) {
+  r.Pwd.clear();
+  return store::ToJson(r);
+}
+
+// An empty password sent for an existing profile means its stored one.
+void FillStoredPassword(store::SysDb& r) {
+  if (r.Id == 0 || !r.Pwd.empty()) return;
+  if (auto stored = store::Db().FindById<store::SysDb>(r.Id)) r.Pwd = stored->Pwd;
+}
+
+// Text of a whole-number request value, or `fallback` when absent or not a number.
+int64_t NumberOr(http::Context& c, std::string_view key, int64_t fallback) {
+  auto v = c.Value(key);
+  if (!v) return fallback;
+  return store::ParseWholeNumber(*v).value_or(fallback);
+}
+
+}  // namespace
+
+void SysDBApi::ListDBSqlite(http::Context& c) {
+  auto all = OrHasError([] { return store::SysDb::ListAll(); }, "", -1);
+  Json list = Json::array();
+  for (auto& r : all) list.push_back(Shown(std::move(r)));
+  http::OK(c, std::move(list), "");
+}
+
+void SysDBApi::SaveDBSqlite(http::Context& c) {
+  store::SysDb r = BindSysDb(c);
+  Assert1(r.DbName.empty(), kDbNameRequired);
+  OrHasError(
+      [&] {
+        FillStoredPassword(r);
+        r.Save();
+      },
+      "", -1);
+  http::OK(c, Shown(std::move(r)), "");
+}
+
+void SysDBApi::TestConn(http::Context& c) {
+  store::SysDb r = BindSysDb(c);
+  Assert1(r.DbName.empty(), kDbNameRequired);
+  OrHasError1([&] { FillStoredPassword(r); });
+  target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName);
+  http::OK(c, nullptr, "Test Success！");
+}
+
+void SysDBApi::CopyConn(http::Context& c) {
+  store::SysDb r = BindSysDb(c);
+  Assert1(r.DbName.empty(), kDbNameRequired);
+  OrHasError(
+      [&] {
+        FillStoredPassword(r);
+        r.Id = 0;
+        r.Insert();
+      },
+      "", -1);
+  http::OK(c, Shown(std::move(r)), "");
+}
+
+void SysDBApi::DelConn(http::Context& c) {
+  store::SysDb r = BindSysDb(c);
+  Assert1(r.Id == 0, kIdRequired);
+  OrHasError1([&] { store::SysDb::DeleteById(r.Id); });
+  http::OK(c, Shown(std::move(r)), "");
+}
+
+void DbTableApi::ListDBTable(http::Context& c) {
+  PageReq page{0, 10};
+  page.pageIndex = NumberOr(c, "pageIndex", page.pageIndex);
+  page.pageSize = NumberOr(c, "pageSize", page.pageSize);
+  std::string dbId = c.ValueOr("dbId");
+  Assert1(dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  std::string tableName = c.ValueOr("tableName");
+
+  std::vector<target::MysqlTable> tables;
+  int64_t count = 0;
+  if (conn.DbType == "doris") {
+    // Doris schemas are listed whole, with columns; filter and paging do not apply.
+    tables = OrHasError([&] { return target::DorisTableService::ListAllTables(conn, true); }, "", -1);
+    count = static_cast<int64_t>(tables.size());
+  } else {
+    auto found = OrHasError([&] { return target::MysqlTableService::ListTables(conn, tableName, page); }, "", -1);
+    tables = std::move(found.list);
+    count = found.count;
+  }
+  Json list = Json::array();
+  for (const auto& t : tables) list.push_back(target::ToJson(t));
+  Json data = Json::object();
+  data["list"] = std::move(list);
+  data["count"] = count;
+  data["dbName"] = conn.DbName;
+  data["dbId"] = dbId;
+  data["pageIndex"] = page.pageIndex;
+  data["pageSize"] = page.GetPageSize();
+  http::OK(c, std::move(data), "");
+}
+
+void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
+  std::string dbId = c.ValueOr("dbId");
+  Assert1(dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  std::string sql;
+  try {
+    sql = target::MysqlTableService::GetTablesCreateSQL(conn, c.ValueOr("tableName"));
+  } catch (const target::TargetError& e) {
+    http::Err(c, e.what());
+    return;
+  }
+  http::OK(c, sql, "");
+}
+
+void DbTableApi::AlterDBTableComment(http::Context& c) {
+  std::string dbId = c.ValueOr("dbId");
+  Assert1(dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  try {
+    target::MysqlTableService::AlterTableComment(conn, c.ValueOr("tableName"), c.ValueOr("comment"));
+  } catch (const target::TargetError& e) {
+    // A rejected change is reported like a failed create-statement read.
+    http::Err(c, e.what());
+    return;
+  }
+  http::OK(c, nullptr, "");
+}
+
+void RegisterTargetRoutes(http::Router& router) {
+  auto tools = router.NewGroup("/api/tools", true);
+  tools.POST("/listDB", SysDBApi::ListDBSqlite);
+  tools.POST("/saveDB", SysDBApi::SaveDBSqlite);
+  tools.POST("/testConn", SysDBApi::TestConn);
+  tools.POST("/copyConn", SysDBApi::CopyConn);
+  tools.POST("/delConn", SysDBApi::DelConn);
+  tools.POST("/listDBTable", DbTableApi::ListDBTable);
+  tools.POST("/showTableCreate4Mysql", DbTableApi::ShowTableCreate4Mysql);
+  tools.POST("/db/alterTableComment", DbTableApi::AlterDBTableComment);
+}
+
+}  // namespace vintrel

@@ -1,0 +1,95 @@
+// The connection cache and the opening of target pools (see conn.h).
+#include "target/conn.h"
+
+#include "core/log.h"
+#include "core/stop.h"
+#include "store/records.h"
+#include "store/schema.h"
+#include "store/store.h"
+
+namespace vintrel::target {
+
+namespace {
+
+[[noreturn]] void StopConnectFailed(const TargetError& e) {
+  HasError1(std::string(kConnectFailed) + e.what());
+}
+
+}  // namespace
+
+dbInfo LoadProfileFromStore(std::string_view id) {
+  store::SysDb profile;
+  profile.Id = store::ParseWholeNumber(id).value_or(0);
+  profile.LoadById();
+  return {profile.DbType, profile.Title, profile.User, profile.Pwd, profile.Host, profile.Port, profile.DbName};
+}
+
+std::string MaskedConnectionString(const ConnectParams& p) {
+  return p.user + ":" + (p.password.empty() ? "" : "****") + "@tcp(" + p.host + ":" + p.port + ")/" +
+         p.database + "?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms";
+}
+
+std::shared_ptr<Pool> OpenPool(const ConnectParams& params) {
+  VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedConnectionString(params));
+  auto pool = std::make_shared<Pool>(params, Pool::Limits{10, 50});
+  pool->Query("SELECT VERSION()");
+  VLOG_INFO(log::Target(), " connect success !");
+  return pool;
+}
+
+Pool& DbConn::Setup() {
+  try {
+    orm = OpenPool(Params());
+  } catch (const TargetError& e) {
+    StopConnectFailed(e);
+  }
+  return *orm;
+}
+
+Pool& DbConn::GetOrmDB() {
+  if (!orm) Setup();
+  return *orm;
+}
+
+DbConn& ConnCache::Get(std::string_view id) {
+  std::lock_guard lock(mu_);
+  if (auto it = conns_.find(id); it != conns_.end()) return *it->second;
+  dbInfo profile = OrHasError1([&] { return loader_(id); });
+  auto conn = std::make_unique<DbConn>();
+  conn->User = profile.User;
+  conn->Pwd = profile.Pwd;
+  conn->Host = profile.Host;
+  conn->Port = profile.Port;
+  conn->DbName = profile.DbName;
+  conn->DbType = profile.DbType;
+  conn->Setup();  // stops the request on failure, before anything is cached
+  return *conns_.emplace(std::string(id), std::move(conn)).first->second;
+}
+
+bool ConnCache::Contains(std::string_view id) const {
+  std::lock_guard lock(mu_);
+  return conns_.find(id) != conns_.end();
+}
+
+size_t ConnCache::Size() const {
+  std::lock_guard lock(mu_);
+  return conns_.size();
+}
+
+ConnCache& Connections() {
+  static ConnCache cache(LoadProfileFromStore);
+  return cache;
+}
+
+DbConn& GetConnInstance(std::string_view id) { return Connections().Get(id); }
+
+void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
+                      const std::string& port, const std::string& dbName) {
+  try {
+    OpenPool({user, pwd, host, port, dbName});  // closed again as the pool goes out of scope
+  } catch (const TargetError& e) {
+    StopConnectFailed(e);
+  }
+}
+
+}  // namespace vintrel::target
