@@ -1,6 +1,6 @@
 // The connection page: profile cards, the profile form and the card actions.
 import { test, assert, assertEqual } from '../lib/harness.mjs';
-import { dialog, dismissToasts, expectToast, openRoute, recordRequests, until } from '../lib/browser.mjs';
+import { dialog, dismissToasts, expectToast, openRoute, recordRequests, shoot, until } from '../lib/browser.mjs';
 
 const STATIC = 'GET /static/';
 const LIST = 'POST /api/tools/listDB';
@@ -71,7 +71,7 @@ test('connections: type choice sets default ports and refuses clickhouse', { nee
   assertEqual(await form.locator('input[type="password"]').getAttribute('placeholder'), '请输入密码', 'password placeholder of a new profile');
   const width = await form.evaluate((el) => el.getBoundingClientRect().width);
   assert(Math.abs(width - 1440 * 0.36) < 2, `dialog is 36% wide: ${width}`);
-  await page.screenshot({ path: `${screenshots}/admin-form-light.png` });
+  await shoot(page, screenshots, 'admin-form');
   await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
 });
 
@@ -93,7 +93,8 @@ test(
     await until('new card', async () => (await cardTitles(page)).includes(mariadb.dbName));
     const [stored] = await api.listDB();
     assertEqual([stored.host, String(stored.port), stored.dbName, stored.user, stored.remark, stored.dbType], [mariadb.host, String(mariadb.port), mariadb.dbName, mariadb.user, 'ui-e2e', 'mysql'], 'stored profile');
-    await page.screenshot({ path: `${screenshots}/admin-cards-light.png` });
+    await dismissToasts(page);
+    await shoot(page, screenshots, 'admin-cards');
 
     // Edit: the password stays empty and the server keeps the stored one.
     await dismissToasts(page);
