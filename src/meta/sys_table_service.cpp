@@ -3,6 +3,7 @@
 #include "meta/sys_table_service.h"
 
 #include <charconv>
+#include <optional>
 #include <unordered_map>
 
 #include "core/stop.h"
@@ -129,16 +130,20 @@ SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTable
 }
 
 void SysTableService::DeleteSysTable(const std::vector<std::string>& ids, store::Store& db) {
+  std::optional<store::StoreError> firstFailure;
   for (const auto& text : ids) {
     store::SysTables table;
     table.Id = WholeNumberOrZero(text);
     if (table.Id == 0) continue;  // no row has id 0
     try {
       table.Delete(db);
-    } catch (const store::StoreError&) {
-      // One table that cannot be deleted does not keep the others.
+    } catch (const store::StoreError& e) {
+      // One table that cannot be deleted does not keep the others from
+      // going, but the caller learns that it is still there.
+      if (!firstFailure) firstFailure = e;
     }
   }
+  if (firstFailure) throw *firstFailure;
 }
 
 std::vector<std::string> SysTableService::ListAllSysTableName(int64_t dbId, store::Store& db) {

@@ -70,8 +70,9 @@ struct SysTableService {
                               store::Store& db = store::Db());
 
   // Deletes each table (with its columns) whose id is in `ids`; pieces that
-  // are not whole numbers count as id 0 and delete nothing. Failures of
-  // single deletions are skipped.
+  // are not whole numbers count as id 0 and delete nothing. A table that
+  // cannot be deleted does not keep the later ones from being deleted; the
+  // first such StoreError is thrown at the end.
   static void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
 
   // The names of the stored tables of profile `dbId`, one per stored table.

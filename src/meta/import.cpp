@@ -1,0 +1,148 @@
+// Importing target tables into the store: selected tables by name, or every
+// table and view of a profile's schema with a merge of new columns into the
+// tables imported before (see sys_table_service.h).
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/stop.h"
+#include "meta/mapping.h"
+#include "meta/sys_column_service.h"
+#include "meta/sys_table_service.h"
+#include "store/store.h"
+#include "target/catalog.h"
+
+namespace vintrel::meta {
+namespace {
+
+constexpr std::string_view kProfileUnreadable = "数据文件访问错误！";
+constexpr std::string_view kNoSuchTable = "表不存在：";
+
+bool IsDoris(std::string_view dbType) { return dbType == "doris"; }
+
+// The catalogue row of `name`, or empty when the target has no such table.
+std::optional<target::MysqlTable> LookUpTable(target::DbConn& conn, const std::string& name) {
+  // No table has an empty name; asking the server would only fail.
+  if (name.empty()) return std::nullopt;
+  return IsDoris(conn.DbType)
+             ? target::DorisTableService::GetMysqlTable(conn.GetOrmDB(), name, conn.DbName)
+             : target::MysqlTableService::GetMysqlTable(conn.GetOrmDB(), name, conn.DbName);
+}
+
+std::vector<target::DBColumn> ReadColumns(target::DbConn& conn, const std::string& name) {
+  return IsDoris(conn.DbType) ? target::DorisTableService::ListColFromMysql(conn, name)
+                              : target::MysqlTableService::ListColFromMysql(conn, name);
+}
+
+// What the store holds for one profile, read in two statements instead of
+// one per table: the stored table of each name (the lowest id, as a lookup
+// by name finds it) and the column names of each stored table.
+struct StoredProfile {
+  std::unordered_map<std::string, int64_t> tableIdByName;
+  std::unordered_map<int64_t, std::unordered_set<std::string>> columnNames;
+};
+
+StoredProfile ReadStoredProfile(int64_t dbId) {
+  StoredProfile s;
+  auto& db = store::Db();
+  db.Query("SELECT \"id\",\"table_name\" FROM \"sys_tables\" WHERE \"db_id\"=? ORDER BY \"id\"", {dbId},
+           [&](const store::Row& r) { s.tableIdByName.try_emplace(r.Text(1), r.Int(0)); });
+  db.Query(
+      "SELECT \"table_id\",\"column_name\" FROM \"sys_columns\" WHERE \"table_id\" IN "
+      "(SELECT \"id\" FROM \"sys_tables\" WHERE \"db_id\"=?)",
+      {dbId}, [&](const store::Row& r) { s.columnNames[r.Int(0)].insert(r.Text(1)); });
+  return s;
+}
+
+// Appends to stored table `tableId` the catalogue columns it lacks, as
+// SysColumnService::Append2SysTable does, from columns already read.
+void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>& have,
+                          const std::vector<target::DBColumn>& catalogue) {
+  std::vector<store::SysColumns> added;
+  for (const auto& source : catalogue) {
+    if (have.count(source.ColumnName)) continue;
+    store::SysColumns c;
+    c.TableId = tableId;
+    SysColumnService::CopyColumn(c, source);
+    added.push_back(std::move(c));
+  }
+  OrHasError1([&] { store::SysColumns::InsertBatch(added); });
+}
+
+}  // namespace
+
+store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
+                                                 store::Store& db) {
+  store::SysDb profile;
+  profile.Id = WholeNumberOrZero(dbId);
+  OrHasError1([&] { profile.LoadById(db); });
+  static const std::vector<target::DBColumn> kNoColumns;
+  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, store::Time::Now());
+}
+
+void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames) {
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  const int64_t profileId = WholeNumberOrZero(dbId);
+  for (const auto& name : tableNames) {
+    auto table = OrHasError1([&] { return LookUpTable(conn, name); });
+    // Tables stored for earlier names stay stored.
+    Assert1(!table, std::string(kNoSuchTable) + name);
+    // A table stored without the columns it has would look complete to the
+    // user; a failed read stops the import instead.
+    table->DBColumns = OrHasError1([&] { return ReadColumns(conn, name); });
+    store::SysTables record = GenSqliteTable(dbId, *table);
+    record.DbId = profileId;
+    OrHasError1([&] { record.Create(); });
+  }
+}
+
+int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
+  store::SysDb profile;
+  profile.Id = WholeNumberOrZero(dbId);
+  bool readable = true;
+  try {
+    profile.LoadById();
+  } catch (const store::StoreError&) {
+    readable = false;
+  }
+  Assert1(!readable, kProfileUnreadable);
+
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  auto tables = OrHasError1([&] {
+    return IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
+                                   : target::MysqlTableService::ListAllTables(conn, true);
+  });
+  StoredProfile stored = OrHasError1([&] { return ReadStoredProfile(profile.Id); });
+
+  // Every merge is done before the first creation.
+  static const std::unordered_set<std::string> kNoNames;
+  std::vector<target::MysqlTable*> fresh;
+  for (auto& t : tables) {
+    auto it = stored.tableIdByName.find(t.TableName);
+    if (it == stored.tableIdByName.end()) {
+      fresh.push_back(&t);
+      continue;
+    }
+    auto cols = stored.columnNames.find(it->second);
+    AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
+                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{});
+  }
+
+  for (target::MysqlTable* t : fresh) {
+    try {
+      t->CreateSql = target::MysqlTableService::GetTablesCreateSQL(conn, t->TableName);
+    } catch (const target::TargetError&) {
+      // The table is still imported; only its create statement is missing.
+    }
+    store::SysTables record =
+        MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
+                 store::Time::Now());
+    record.DbId = profile.Id;
+    OrHasError1([&] { record.Create(); });
+    // The catalogue row is not needed any more; free its columns early.
+    t->DBColumns.reset();
+    t->CreateSql.clear();
+  }
+  return static_cast<int64_t>(tables.size());
+}
+
+}  // namespace vintrel::meta

@@ -1,0 +1,201 @@
+// Name, type and record mapping of the import (see mapping.h).
+#include "meta/mapping.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include "core/log.h"
+#include "meta/sys_column_service.h"
+#include "target/catalog.h"
+
+namespace vintrel::meta {
+namespace {
+
+// The C.UTF-8 locale for character case mapping, loaded once. When the C
+// library lacks it, case mapping falls back to ASCII letters only.
+locale_t CaseLocale() {
+  static const locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0)) {
+      VLOG_ERROR(log::Shared(), "C.UTF-8 locale missing: names are case-mapped for ASCII letters only");
+      l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    }
+    return l;
+  }();
+  return loc;
+}
+
+// Length of the valid UTF-8 sequence at the start of `s` and its code point;
+// 1 and -1 for a byte that does not start one.
+size_t DecodeFirst(std::string_view s, char32_t& cp) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  cp = static_cast<char32_t>(-1);
+  if (s.empty()) return 0;
+  unsigned char c = b(0);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+    cp = ((c & 0x1F) << 6) | (b(1) & 0x3F);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+    char32_t v = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) return 1;
+    cp = v;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    char32_t v = ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    if (v < 0x10000 || v > 0x10FFFF) return 1;
+    cp = v;
+    return 4;
+  }
+  return 1;
+}
+
+void Encode(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Appends the first character of `s` mapped by `map` (towupper_l or
+// towlower_l) and returns its length in bytes.
+template <class Map>
+size_t AppendMappedFirst(std::string_view s, std::string& out, Map map) {
+  char32_t cp;
+  size_t n = DecodeFirst(s, cp);
+  if (n == 0) return 0;
+  if (cp == static_cast<char32_t>(-1)) {
+    out += s[0];
+    return 1;
+  }
+  wint_t mapped = map(static_cast<wint_t>(cp), CaseLocale());
+  // A mapping outside the valid range would not encode; keep the original.
+  if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) mapped = cp;
+  Encode(static_cast<char32_t>(mapped), out);
+  return n;
+}
+
+std::string UpperFirstAppend(std::string_view part, std::string& out) {
+  size_t n = AppendMappedFirst(part, out, towupper_l);
+  out.append(part.substr(n));
+  return out;
+}
+
+}  // namespace
+
+std::string UpperFirst(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  return UpperFirstAppend(s, out);
+}
+
+std::string LowerAll(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) s.remove_prefix(AppendMappedFirst(s, out, towlower_l));
+  return out;
+}
+
+std::string_view FirstChars(std::string_view s, size_t n) {
+  size_t pos = 0;
+  for (size_t i = 0; i < n && pos < s.size(); ++i) {
+    char32_t cp;
+    pos += DecodeFirst(s.substr(pos), cp);
+  }
+  return s.substr(0, pos);
+}
+
+std::string ToCamelFirstUpper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('_', start);
+    if (end == std::string_view::npos) end = s.size();
+    if (end > start) UpperFirstAppend(s.substr(start, end - start), out);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string ToCamelFirstLower(std::string_view s) {
+  size_t first = s.find('_');
+  if (first == std::string_view::npos) return std::string(s);
+  return std::string(s.substr(0, first)) + ToCamelFirstUpper(s.substr(first + 1));
+}
+
+ColumnTypes TypesOf(std::string_view t) {
+  auto has = [&](std::string_view what) { return t.find(what) != std::string_view::npos; };
+  if (has("bigint")) return {"Long", "int64", "input"};
+  if (has("int")) return {"Integer", "int", "input"};
+  if (has("timestamp") || has("datetime")) return {"Date", "time.Time", "datetime"};
+  return {"String", "string", "input"};
+}
+
+std::string RequiredFlag(std::string_view isNullable) {
+  return isNullable == "NO" || isNullable == "No" ? "1" : "";
+}
+
+store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort) {
+  store::SysColumns c;
+  SysColumnService::CopyColumn(c, source);
+  c.Sort = sort;
+  return c;
+}
+
+store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
+                          const std::vector<target::DBColumn>& columns, const store::Time& now) {
+  store::SysTables t;
+  t.DbName = profile.DbName;
+  t.TbName = table.TableName;
+  t.TableComment = table.TableComment;
+  t.ClassName = ToCamelFirstUpper(table.TableName);
+  t.TplCategory = "crud";
+  t.PackageName = profile.PackageName;
+  t.FuncName = ToCamelFirstLower(table.TableName);
+  t.ModuleName = LowerAll(FirstChars(t.FuncName, 3));
+  t.FuncAuthor = "vintrel";
+  t.Tree = false;
+  t.Crud = true;
+  t.IsDataScope = 1;
+  t.IsActions = 1;
+  t.IsAuth = 1;
+  t.IsLogicalDelete = "1";
+  t.LogicalDelete = true;
+  t.LogicalDeleteColumn = "del_flag";
+  t.CreateSql = table.CreateSql;
+  t.CreateTime = now;
+  t.UpdateTime = now;
+  t.Columns.emplace();
+  t.Columns->reserve(columns.size());
+  int64_t position = 0;
+  for (const auto& source : columns) {
+    t.Columns->push_back(MapColumn(source, ++position));
+    // The last key column names the record's key field (a composite key
+    // gives its last part).
+    if (source.ColumnKey == "PRI") {
+      t.PkGoField = t.Columns->back().GoField;
+      t.PkJsonField = t.Columns->back().JsonField;
+    }
+  }
+  return t;
+}
+
+}  // namespace vintrel::meta

@@ -1,0 +1,74 @@
+// Column copy and append (see sys_column_service.h).
+#include "meta/sys_column_service.h"
+
+#include <unordered_set>
+
+#include "core/stop.h"
+#include "meta/mapping.h"
+#include "meta/sys_table_service.h"
+#include "store/store.h"
+#include "target/catalog.h"
+
+namespace vintrel::meta {
+
+void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source) {
+  target.ColumnName = source.ColumnName;
+  target.ColumnComment = source.ColumnComment;
+  target.ColumnType = source.ColumnType;
+  target.ColumnDefault = source.ColumnDefault;
+  target.ColumnKey = source.ColumnKey;
+  target.GoField = ToCamelFirstUpper(source.ColumnName);
+  target.JsonField = ToCamelFirstLower(source.ColumnName);
+  ColumnTypes types = TypesOf(source.ColumnType);
+  target.JavaType = types.javaType;
+  target.GoType = types.goType;
+  target.HtmlType = types.htmlType;
+  target.IsRequired = RequiredFlag(source.IsNullable);
+  target.IsInsert = "1";
+  target.IsList = "1";
+  target.QueryType = "EQ";
+  target.Insert = true;
+}
+
+void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view tableName) {
+  store::SysTables stored;
+  stored.TbName = std::string(tableName);
+  stored.DbId = WholeNumberOrZero(dbId);
+  try {
+    stored.LoadByTableName();
+  } catch (const store::StoreError& e) {
+    if (e.IsNotFound()) return;  // not imported for this profile: nothing to merge into
+    HasError1(e.what());
+  }
+
+  std::string dbType;
+  try {
+    store::SysDb profile;
+    profile.Id = stored.DbId;
+    dbType = profile.LoadById().DbType;
+  } catch (const store::StoreError&) {
+    // An unreadable profile counts as a MySQL one; the connection cache
+    // below reports an unknown profile itself.
+  }
+
+  target::DbConn& conn = target::GetConnInstance(dbId);
+  // A failed read must not answer success with nothing merged.
+  auto columns = OrHasError1([&] {
+    return dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
+                             : target::MysqlTableService::ListColFromMysql(conn, tableName);
+  });
+
+  std::unordered_set<std::string> have;
+  for (const auto& c : *stored.Columns) have.insert(c.ColumnName);
+  std::vector<store::SysColumns> added;
+  for (const auto& source : columns) {
+    if (have.count(source.ColumnName)) continue;
+    store::SysColumns c;
+    c.TableId = stored.Id;
+    CopyColumn(c, source);
+    added.push_back(std::move(c));
+  }
+  OrHasError1([&] { store::SysColumns::InsertBatch(added); });
+}
+
+}  // namespace vintrel::meta
