@@ -265,5 +265,76 @@ TEST(ReferenceAgreement, GeneratedPrintfLikeGo) {
   ExpectAgreement(items, "printf");
 }
 
+// Random expressions over every function and value kind, printed in text
+// and in HTML mode: results, and which expressions fail, must match.
+class ExpressionGenerator {
+ public:
+  explicit ExpressionGenerator(std::uint32_t seed) : rng_(seed) {}
+
+  std::string Make() {
+    std::string out;
+    int n = 1 + static_cast<int>(Pick(3));
+    for (int i = 0; i < n; ++i) {
+      switch (Pick(6)) {
+        case 0: out += "{{if " + Expr(0) + "}}T{{else}}F{{end}}"; break;
+        case 1: out += "{{with " + Expr(0) + "}}<{{.}}>{{else}}-{{end}}"; break;
+        case 2: out += "{{range $i, $e := " + Expr(0) + "}}{{$i}}={{$e}};{{else}}none{{end}}"; break;
+        case 3: out += "{{$v := " + Expr(0) + "}}[{{$v}}]"; break;
+        default: out += "{{" + Expr(0) + "}}|"; break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  std::string Term(int depth) {
+    static const char* const kTerms[] = {".N", ".F", ".S", ".L", ".M", ".B", ".Nil", ".E", ".Z", ".M.k", ".L2",
+                                         "1", "0", "-3", "2.5", "0.0", "\"a\"", "\"\"", "\"k\"", "true", "false",
+                                         "nil", "$", ".", "'x'", ".M.none", ".Neg"};
+    if (depth < 2 && Pick(3) == 0) return "(" + Expr(depth + 1) + ")";
+    return kTerms[Pick(std::size(kTerms))];
+  }
+
+  std::string Expr(int depth) {
+    static const char* const kFuncs[] = {"and", "or", "not", "len", "index", "slice", "print", "println", "printf",
+                                         "html", "js", "urlquery", "eq", "ne", "lt", "le", "gt", "ge"};
+    std::string e;
+    if (Pick(4) == 0) {
+      e = Term(depth);
+      if (e == "nil") e = ".Nil";  // a bare nil is a parse-time special case
+    } else {
+      std::string f = kFuncs[Pick(std::size(kFuncs))];
+      e = f;
+      if (f == "printf") e += Pick(2) ? " \"%v-%d\"" : " \"%s\"";
+      int args = static_cast<int>(Pick(4));
+      if (f == "slice" || f == "index") args = 1 + static_cast<int>(Pick(2));
+      for (int i = 0; i < args; ++i) {
+        // The reference's slice rejects indexes that come from map values
+        // (it does not look inside the interface holding them); keep its
+        // indexes literal so the comparison is about the slicing itself.
+        static const char* const kLiteralIndexes[] = {"0", "1", "2", "3"};
+        e += " " + (f == "slice" && i > 0 ? std::string(kLiteralIndexes[Pick(4)]) : Term(depth));
+      }
+    }
+    if (depth == 0 && Pick(4) == 0) e += std::string(" | ") + kFuncs[Pick(std::size(kFuncs))];
+    return e;
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(ReferenceAgreement, GeneratedExpressionsLikeGo) {
+  ExpressionGenerator gen(99);
+  std::vector<Item> items;
+  for (int i = 0; i < 4000; ++i)
+    items.push_back({"expression #" + std::to_string(i), gen.Make(),
+                     R"~({"N":3,"F":1.5,"S":"ab<c","L":[1,"x",null],"L2":[[1,2],{"k":"v"}],"M":{"k":"v","n":2},)~"
+                     R"~("B":true,"E":[],"Z":0,"Neg":-2})~",
+                     i % 2 ? Mode::Text : Mode::Html});
+  ExpectAgreement(items, "expressions");
+}
+
 }  // namespace
 }  // namespace vintrel::tmpl::testing
