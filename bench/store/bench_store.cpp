@@ -30,6 +30,14 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// CPU seconds (user + system) of this process so far: steadier than wall
+// time when the machine is shared.
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakKiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
@@ -89,25 +97,30 @@ void RunOne(const std::string& dir, const char* label, StoreOptions options) {
   db->Migrate();
 
   long before = PeakKiB();
+  double cpu = CpuSeconds();
   auto start = Clock::now();
   for (int i = 0; i < kTables; ++i) {
     SysTables t = ImportedTable(i);
     t.Create(*db);
   }
   double insert = Seconds(start);
+  double insertCpu = CpuSeconds() - cpu;
   long afterInsert = PeakKiB();
 
+  cpu = CpuSeconds();
   start = Clock::now();
   auto tree = SysTables::GetTree(*db);
   double read = Seconds(start);
+  double readCpu = CpuSeconds() - cpu;
   size_t columns = 0;
   for (const auto& t : tree) columns += t.Columns->size();
   long afterRead = PeakKiB();
 
-  std::printf("%-16s insert %zu tables/%d columns: %.3f s (peak RSS %ld KiB)   "
-              "GetTree %zu tables/%zu columns: %.3f s (peak RSS %ld KiB, +%ld KiB)\n",
-              label, tree.size(), kTables * kColumnsPerTable, insert, afterInsert, tree.size(),
-              columns, read, afterRead, afterRead - before);
+  std::printf("%-14s Create x%zu (%d columns): %.3f s wall, %.3f s CPU, peak RSS %ld KiB\n",
+              label, tree.size(), kTables * kColumnsPerTable, insert, insertCpu, afterInsert);
+  std::printf("%-14s GetTree %zu tables/%zu columns: %.3f s wall, %.3f s CPU, peak RSS %ld KiB "
+              "(+%ld KiB)\n",
+              label, tree.size(), columns, read, readCpu, afterRead, afterRead - before);
 
   // A connection opened fresh (what the idle set saves) against one reused.
   constexpr int kOpens = 200;
@@ -128,7 +141,7 @@ void RunOne(const std::string& dir, const char* label, StoreOptions options) {
     st.Step();
   }
   double pooled = Seconds(start) / kOpens;
-  std::printf("%-16s one lookup on a fresh connection %.1f us, on a pooled one %.1f us\n", label,
+  std::printf("%-14s one lookup on a fresh connection %.1f us, on a pooled one %.1f us\n", label,
               fresh * 1e6, pooled * 1e6);
   db.reset();
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);

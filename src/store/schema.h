@@ -17,7 +17,6 @@
 // records, empty optional when not loaded).
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unordered_set>
 
 namespace vintrel::store {
 namespace {
 
-std::unique_ptr<Store> g_store;  // written by Setup at start-up only
+// Written by Setup at start-up only, then read without locks. Never
+// destroyed: request threads may still be using it while the process exits.
+Store* g_store = nullptr;
 
 // Creates the file with owner-only permissions before SQLite opens it: it
 // holds the passwords of the connection profiles. SQLite gives its journal
@@ -130,7 +133,9 @@ int64_t Store::Exec(std::string_view sql, const std::vector<SqlValue>& args) {
 }
 
 void Setup(const std::string& path, StoreOptions options) {
-  g_store = Store::Open(path, options);
+  auto opened = Store::Open(path, options);
+  delete g_store;
+  g_store = opened.release();
 }
 
 Store& Db() {

@@ -137,6 +137,8 @@ class Store {
 };
 
 // Opens the process-wide store (see Store::Open); Db() returns it afterwards.
+// It is never closed: it lives until the process ends (call Checkpoint when
+// quitting so the store file alone holds everything).
 void Setup(const std::string& path, StoreOptions options = {});
 // The process-wide store. Throws StoreError kNoStorePath before Setup.
 Store& Db();

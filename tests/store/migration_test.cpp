@@ -123,6 +123,23 @@ TEST(StoreOpen, PoolOpensAtMostTenConnections) {
   EXPECT_LE(db->pool().IdleCount(), 4);
 }
 
+TEST(StoreOpen, ProcessWideHandleServesDefaultArguments) {
+  try {
+    Setup("");
+    FAIL();
+  } catch (const StoreError& e) {
+    EXPECT_EQ(std::string(e.what()), "数据库连接未设置！");
+  }
+  TempDir dir;
+  Setup((dir / ".vintrel").string());
+  Db().Migrate();
+  SysDb p;
+  p.DbName = "shop";
+  p.Save();
+  EXPECT_EQ(SysDb::ListAll().size(), 1u);
+  EXPECT_EQ(Db().path(), (dir / ".vintrel").string());
+}
+
 TEST(StoreMigration, OldFileGainsMissingColumnsAndKeepsRows) {
   TempDir dir;
   const std::string path = (dir / "old.db").string();
