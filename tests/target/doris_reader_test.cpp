@@ -1,0 +1,188 @@
+// The Doris catalogue reader: the merge rules on their own, and the reader
+// against the Doris-like server through the real client library.
+#include "target/catalog.h"
+#include "target_env.h"
+
+namespace vintrel::test {
+namespace {
+
+using target::DBColumn;
+using target::DorisTableService;
+using target::MysqlTable;
+using target::TargetError;
+
+DBColumn Col(std::string name, std::string key, std::string extra, std::string comment) {
+  DBColumn c;
+  c.ColumnName = std::move(name);
+  c.ColumnKey = std::move(key);
+  c.Extra = std::move(extra);
+  c.ColumnComment = std::move(comment);
+  return c;
+}
+
+TEST(MergeCols, ShowColumnsDecideKeyAndExtra) {
+  struct Case {
+    std::string label;
+    DBColumn catalogue;
+    std::vector<DBColumn> show;
+    std::string wantKey, wantExtra, wantComment;
+  } cases[] = {
+      {"aggregate with comment", Col("a", "", "", "total"), {Col("a", "false", "SUM", "")}, "false", "SUM",
+       "SUM - total"},
+      {"aggregate without comment", Col("a", "", "", ""), {Col("a", "false", "SUM", "")}, "false", "SUM", "SUM - "},
+      {"extra NONE keeps the catalogue", Col("a", "DUP", "x", "c"), {Col("a", "true", "NONE", "")}, "true", "x",
+       "c"},
+      {"empty extra keeps the catalogue", Col("a", "DUP", "x", "c"), {Col("a", "true", "", "")}, "true", "x", "c"},
+      {"key true wins over the catalogue", Col("a", "PRI", "", "c"), {Col("a", "true", "", "")}, "true", "", "c"},
+      {"no record empties the key", Col("a", "PRI", "", "c"), {Col("b", "true", "SUM", "")}, "", "", "c"},
+      {"later record of one name wins", Col("a", "", "", "c"),
+       {Col("a", "true", "SUM", ""), Col("a", "false", "REPLACE", "")}, "false", "REPLACE", "REPLACE - c"},
+      {"no records at all", Col("a", "PRI", "e", "c"), {}, "", "e", "c"},
+  };
+  for (const auto& c : cases) {
+    auto got = DorisTableService::mergeCols({c.catalogue}, c.show);
+    ASSERT_EQ(got.size(), 1u) << c.label;
+    EXPECT_EQ(got[0].ColumnKey, c.wantKey) << c.label;
+    EXPECT_EQ(got[0].Extra, c.wantExtra) << c.label;
+    EXPECT_EQ(got[0].ColumnComment, c.wantComment) << c.label;
+  }
+  auto kept = DorisTableService::mergeCols({Col("x", "", "", ""), Col("y", "", "", "")}, {Col("z", "true", "SUM", "")});
+  ASSERT_EQ(kept.size(), 2u) << "show-columns records of other names are dropped";
+  EXPECT_EQ(kept[0].ColumnName, "x");
+  EXPECT_EQ(kept[1].ColumnName, "y");
+}
+
+class DorisReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_ = std::make_unique<DorisFake>(SourcePath("tests/target/doris_catalog.json"));
+    ASSERT_TRUE(fake_->ready()) << fake_->Log();
+    conn_ = Conn("demo");
+  }
+  target::DbConn Conn(const std::string& db, const std::string& pwd = "doris-pw") {
+    target::DbConn c;
+    c.User = "root";
+    c.Pwd = pwd;
+    c.Host = "127.0.0.1";
+    c.Port = std::to_string(fake_->port());
+    c.DbName = db;
+    c.DbType = "doris";
+    return c;
+  }
+  std::unique_ptr<DorisFake> fake_;
+  target::DbConn conn_;
+};
+
+const DBColumn& Named(const std::vector<DBColumn>& cols, const std::string& name) {
+  for (const auto& c : cols)
+    if (c.ColumnName == name) return c;
+  static DBColumn none;
+  ADD_FAILURE() << name << " missing";
+  return none;
+}
+
+TEST_F(DorisReaderTest, AllTablesWithMergedColumns) {
+  auto tables = DorisTableService::ListAllTables(conn_, true);
+  ASSERT_EQ(tables.size(), 3u);
+  const MysqlTable& sales = tables[0];
+  EXPECT_EQ(sales.TableName, "sales");
+  EXPECT_EQ(sales.Engine, "Doris");
+  EXPECT_EQ(sales.TableRows, "1200");
+  EXPECT_EQ(sales.TableCollation, "utf-8");
+  EXPECT_EQ(sales.CreateTime, "2024-03-05T09:07:01+08:00");
+  EXPECT_EQ(sales.UpdateTime, "NULL") << "raw queries render NULL as the text NULL";
+  EXPECT_EQ(sales.TableComment, "销售汇总 😀");
+  ASSERT_TRUE(sales.DBColumns.has_value());
+  const auto& cols = *sales.DBColumns;
+  ASSERT_EQ(cols.size(), 5u);
+  EXPECT_EQ(Named(cols, "dt").ColumnKey, "true");
+  EXPECT_EQ(Named(cols, "dt").ColumnComment, "日期");
+  EXPECT_EQ(Named(cols, "region").ColumnKey, "true");
+  EXPECT_EQ(Named(cols, "region").ColumnComment, "it's a \"region\"");
+  EXPECT_EQ(Named(cols, "region").CharacterMaximumLength, "32");
+  EXPECT_EQ(Named(cols, "amount").ColumnKey, "false");
+  EXPECT_EQ(Named(cols, "amount").Extra, "SUM");
+  EXPECT_EQ(Named(cols, "amount").ColumnComment, "SUM - total");
+  EXPECT_EQ(Named(cols, "amount").ColumnDefault, "NULL");
+  EXPECT_EQ(Named(cols, "amount").CharacterMaximumLength, "NULL");
+  EXPECT_EQ(Named(cols, "qty").ColumnComment, "SUM - ");
+  EXPECT_EQ(Named(cols, "qty").ColumnDefault, "0");
+  EXPECT_EQ(Named(cols, "last_buyer").Extra, "REPLACE");
+  EXPECT_EQ(Named(cols, "last_buyer").ColumnComment, "REPLACE - 最后买家");
+  EXPECT_EQ(Named(cols, "dt").TableSchema, "demo");
+
+  // A failing show-columns leaves keys empty and comments as they were.
+  const MysqlTable& broken = tables[2];
+  ASSERT_EQ(broken.DBColumns->size(), 1u);
+  EXPECT_EQ((*broken.DBColumns)[0].ColumnKey, "");
+  EXPECT_EQ((*broken.DBColumns)[0].ColumnComment, "kept");
+
+  // One catalogue query for the tables, one for all columns, and the
+  // show-columns statement per table with the name quoted.
+  EXPECT_EQ(fake_->Count("QUERY SELECT * FROM information_schema.tables"), 1) << fake_->Log();
+  EXPECT_EQ(fake_->Count("QUERY SELECT * FROM information_schema.columns"), 1) << fake_->Log();
+  EXPECT_EQ(fake_->Count("QUERY SHOW COLUMNS FROM "), 3) << fake_->Log();
+  EXPECT_NE(fake_->Log().find("QUERY SHOW COLUMNS FROM `we``ird name`\n"), std::string::npos) << fake_->Log();
+
+  auto bare = DorisTableService::ListAllTables(conn_, false);
+  ASSERT_EQ(bare.size(), 3u);
+  EXPECT_FALSE(bare[0].DBColumns.has_value());
+}
+
+TEST_F(DorisReaderTest, ColumnsKeepTheServersOrder) {
+  auto cols = DorisTableService::ListColFromMysql(conn_, "we`ird name");
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0].ColumnName, "b");
+  EXPECT_EQ(cols[1].ColumnName, "a");
+  EXPECT_EQ(cols[1].ColumnKey, "true");
+  EXPECT_EQ(cols[0].ColumnKey, "false");
+  EXPECT_TRUE(DorisTableService::ListColFromMysql(conn_, "vanished").empty());
+
+  auto show = DorisTableService::listColFromMysqlByShowCol(conn_, "sales");
+  ASSERT_EQ(show.size(), 5u);
+  EXPECT_EQ(show[2].ColumnName, "amount");
+  EXPECT_EQ(show[2].ColumnType, "decimal(18,2)");
+  EXPECT_EQ(show[2].IsNullable, "YES");
+  EXPECT_EQ(show[2].ColumnDefault, "NULL");
+  EXPECT_EQ(show[2].ColumnKey, "false");
+  EXPECT_EQ(show[2].Extra, "SUM");
+  EXPECT_EQ(show[2].TableSchema, "demo");
+  EXPECT_EQ(show[2].TableName, "sales");
+  EXPECT_EQ(show[2].ColumnComment, "");
+  EXPECT_THROW(DorisTableService::listColFromMysqlByShowCol(conn_, "broken_show"), TargetError);
+}
+
+TEST_F(DorisReaderTest, OneTableByNameWithBoundValues) {
+  auto& pool = conn_.GetOrmDB();
+  auto sales = DorisTableService::GetMysqlTable(pool, "sales", "demo");
+  ASSERT_TRUE(sales.has_value());
+  EXPECT_EQ(sales->TableComment, "销售汇总 😀");
+  EXPECT_FALSE(DorisTableService::GetMysqlTable(pool, "missing", "demo").has_value());
+  EXPECT_FALSE(DorisTableService::GetMysqlTable(pool, "", "demo").has_value()) << "an empty name finds nothing";
+  auto quoted = DorisTableService::GetMysqlTable(pool, "t", "o'brien");
+  ASSERT_TRUE(quoted.has_value());
+  EXPECT_EQ(quoted->TableComment, "quoted schema");
+}
+
+TEST_F(DorisReaderTest, LoginFailures) {
+  struct Case {
+    std::string label, db, pwd;
+    unsigned code;
+    std::string text;
+  } cases[] = {
+      {"wrong password", "demo", "nope", 1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)"},
+      {"unknown database", "other", "doris-pw", 1049, "Unknown database 'other'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      target::Client::Connect(Conn(c.db, c.pwd).Params());
+      ADD_FAILURE() << c.label;
+    } catch (const TargetError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.label;
+      EXPECT_STREQ(e.what(), c.text.c_str()) << c.label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vintrel::test

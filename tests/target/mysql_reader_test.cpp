@@ -1,0 +1,275 @@
+// The MySQL catalogue reader on the fixture schemas and on the Sakila sample.
+#include <regex>
+#include <set>
+
+#include "target/catalog.h"
+#include "target_env.h"
+
+namespace vintrel::test {
+namespace {
+
+using target::DBColumn;
+using target::MysqlTable;
+using target::MysqlTableService;
+using target::TargetError;
+
+class MysqlReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_MARIADB();
+    conn_ = FixtureConn();
+    paging_ = FixtureConn("vintrel_paging");
+  }
+  target::DbConn conn_;
+  target::DbConn paging_;
+};
+
+std::vector<std::string> Names(const std::vector<MysqlTable>& tables) {
+  std::vector<std::string> names;
+  for (const auto& t : tables) names.push_back(t.TableName);
+  return names;
+}
+
+TEST_F(MysqlReaderTest, PagesAndFilters) {
+  struct Case {
+    std::string filter;
+    int64_t pageIndex, pageSize;
+    size_t wantRows;
+    int64_t wantCount, wantPageSize;
+  } cases[] = {
+      {"", 0, 0, 10, 24, 10},  {"", 1, 10, 10, 24, 10}, {"", 3, 10, 4, 24, 10}, {"", 4, 10, 0, 24, 10},
+      {"", -5, 10, 10, 24, 10}, {"", 1, -1, 24, 24, -1}, {"t1", 1, 5, 5, 10, 5},  {"t1", 2, 5, 5, 10, 5},
+      {"%", 1, 30, 24, 24, 30}, {"_", 1, 30, 24, 24, 30}, {"percent%", 1, 10, 1, 1, 10},
+      {"'", 1, 10, 0, 0, 10},  {"nothing", 1, 10, 0, 0, 10},
+  };
+  for (const auto& c : cases) {
+    PageReq page{c.pageIndex, c.pageSize};
+    auto got = MysqlTableService::ListTables(paging_, c.filter, page);
+    std::string label = "filter '" + c.filter + "' page " + std::to_string(c.pageIndex) + "/" +
+                        std::to_string(c.pageSize);
+    EXPECT_EQ(got.list.size(), c.wantRows) << label;
+    EXPECT_EQ(got.count, c.wantCount) << label;
+    EXPECT_EQ(page.pageSize, c.wantPageSize) << label;
+  }
+  // Pages do not overlap and together give every table once.
+  std::set<std::string> seen;
+  for (int64_t i = 1; i <= 3; ++i) {
+    PageReq page{i, 10};
+    for (const auto& n : Names(MysqlTableService::ListTables(paging_, "", page).list)) EXPECT_TRUE(seen.insert(n).second) << n;
+  }
+  EXPECT_EQ(seen.size(), 24u);
+}
+
+TEST_F(MysqlReaderTest, TableRowsAreTextWithoutColumns) {
+  PageReq page{0, 0};
+  auto got = MysqlTableService::ListTables(conn_, "user", page);
+  EXPECT_EQ(got.count, 3);  // sys_user, user_role, v_active_user
+  std::map<std::string, MysqlTable> byName;
+  for (const auto& t : got.list) byName[t.TableName] = t;
+  ASSERT_EQ(byName.count("sys_user"), 1u);
+  const MysqlTable& user = byName["sys_user"];
+  EXPECT_EQ(user.Engine, "InnoDB");
+  EXPECT_EQ(user.TableCollation, "utf8mb4_general_ci");
+  EXPECT_EQ(user.TableComment, "用户信息表 — it's \"users\"");
+  EXPECT_FALSE(user.DBColumns.has_value());
+  EXPECT_EQ(user.CreateSql, "");
+  EXPECT_TRUE(std::regex_match(user.TableRows, std::regex("[0-9]+"))) << user.TableRows;
+  // The server's wall-clock creation time, read in the local zone (UTC+8 here).
+  std::string serverTime =
+      TestMariaDb().Sql("SELECT DATE_FORMAT(CREATE_TIME, '%Y-%m-%dT%H:%i:%s') FROM information_schema.tables "
+                        "WHERE table_schema='vintrel_fixture' AND table_name='sys_user'");
+  serverTime.erase(serverTime.find_last_not_of('\n') + 1);
+  EXPECT_EQ(user.CreateTime, serverTime + "+08:00");
+  // A view has no engine or times: NULL reads as empty text.
+  const MysqlTable& view = byName["v_active_user"];
+  EXPECT_EQ(view.Engine, "");
+  EXPECT_EQ(view.CreateTime, "");
+  EXPECT_EQ(view.TableComment, "VIEW");
+  auto j = target::ToJson(user);
+  EXPECT_TRUE(j["columns"].is_null());
+  EXPECT_EQ(j.begin().key(), "tableName");
+}
+
+TEST_F(MysqlReaderTest, ColumnsOfRealTypesAreTheServersText) {
+  auto cols = MysqlTableService::ListColFromMysql(conn_, "sys_user");
+  std::vector<DBColumn> want = {
+      {"vintrel_fixture", "sys_user", "id", "", "NO", "bigint", "", "", "bigint(20) unsigned", "PRI",
+       "auto_increment", "用户ID"},
+      {"vintrel_fixture", "sys_user", "user_name", "''", "NO", "varchar", "30", "utf8mb4", "varchar(30)", "UNI", "",
+       "login name: it's \"quoted\" \\ here"},
+      // MariaDB writes the default of a nullable column without one as the text NULL.
+      {"vintrel_fixture", "sys_user", "nick_name", "NULL", "YES", "varchar", "30", "utf8mb4", "varchar(30)", "", "",
+       "昵称"},
+      {"vintrel_fixture", "sys_user", "status", "1", "NO", "tinyint", "", "", "tinyint(1)", "", "",
+       "状态（0正常 1停用）"},
+      {"vintrel_fixture", "sys_user", "balance", "NULL", "YES", "decimal", "", "", "decimal(12,2) unsigned zerofill",
+       "", "", "余额"},
+      {"vintrel_fixture", "sys_user", "score", "00000", "NO", "int", "", "", "int(5) unsigned zerofill", "", "", ""},
+      {"vintrel_fixture", "sys_user", "profile", "NULL", "YES", "longtext", "4294967295", "utf8mb4", "longtext", "",
+       "", "json profile"},
+      {"vintrel_fixture", "sys_user", "created_at", "current_timestamp(3)", "NO", "datetime", "", "", "datetime(3)",
+       "", "", "创建时间"},
+      {"vintrel_fixture", "sys_user", "updated_at", "current_timestamp()", "NO", "timestamp", "", "", "timestamp", "",
+       "on update current_timestamp()", ""},
+  };
+  ASSERT_EQ(cols.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(DumpJson(target::ToJson(cols[i])), DumpJson(target::ToJson(want[i])));
+
+  auto role = MysqlTableService::ListColFromMysql(conn_, "user_role");
+  ASSERT_EQ(role.size(), 3u);
+  EXPECT_EQ(role[0].ColumnKey, "PRI");
+  EXPECT_EQ(role[1].ColumnKey, "PRI");
+  EXPECT_EQ(role[2].ColumnKey, "");
+
+  std::vector<std::string> order;
+  for (const auto& c : MysqlTableService::ListColFromMysql(conn_, "event_log")) order.push_back(c.ColumnName);
+  EXPECT_EQ(order, (std::vector<std::string>{"id", "logged_at", "message", "level"}));
+
+  auto odd = MysqlTableService::ListColFromMysql(conn_, "odd`name table");
+  ASSERT_EQ(odd.size(), 2u);
+  EXPECT_EQ(odd[1].ColumnName, "note`s");
+  EXPECT_EQ(odd[1].ColumnDefault, "'n/a'");
+
+  EXPECT_TRUE(MysqlTableService::ListColFromMysql(conn_, "no_such_table").empty());
+  try {
+    MysqlTableService::ListColFromMysql(conn_, "");
+    ADD_FAILURE() << "empty name accepted";
+  } catch (const TargetError& e) {
+    EXPECT_STREQ(e.what(), "table name cannot be empty！");
+  }
+}
+
+TEST_F(MysqlReaderTest, OneTableByName) {
+  auto& pool = conn_.GetOrmDB();
+  auto odd = MysqlTableService::GetMysqlTable(pool, "odd`name table", "vintrel_fixture");
+  ASSERT_TRUE(odd.has_value());
+  EXPECT_EQ(odd->TableComment, "needs quoting");
+  EXPECT_FALSE(odd->DBColumns.has_value());
+  EXPECT_FALSE(MysqlTableService::GetMysqlTable(pool, "sys_user", "vintrel_paging").has_value());
+  EXPECT_FALSE(MysqlTableService::GetMysqlTable(pool, "x' OR '1'='1", "vintrel_fixture").has_value());
+  EXPECT_THROW(MysqlTableService::GetMysqlTable(pool, "", "vintrel_fixture"), TargetError);
+}
+
+TEST_F(MysqlReaderTest, AllTablesReadColumnsInOneQuery) {
+  auto& pool = conn_.GetOrmDB();
+  uint64_t before = pool.QueriesSent();
+  auto all = MysqlTableService::ListAllTables(conn_, true);
+  EXPECT_EQ(pool.QueriesSent() - before, 2u) << "one query for the tables, one for all their columns";
+  EXPECT_EQ(all.size(), 5u);
+  for (const auto& t : all) {
+    ASSERT_TRUE(t.DBColumns.has_value()) << t.TableName;
+    auto one = MysqlTableService::ListColFromMysql(conn_, t.TableName);
+    EXPECT_EQ(*t.DBColumns, one) << t.TableName;
+    EXPECT_FALSE(one.empty()) << t.TableName;
+  }
+  auto bare = MysqlTableService::ListAllTables(conn_, false);
+  ASSERT_EQ(Names(bare), Names(all));
+  for (const auto& t : bare) EXPECT_FALSE(t.DBColumns.has_value());
+}
+
+TEST_F(MysqlReaderTest, CreateStatements) {
+  std::string user = MysqlTableService::GetTablesCreateSQL(conn_, "sys_user");
+  EXPECT_EQ(user.rfind("CREATE TABLE `sys_user` (", 0), 0u) << user;
+  EXPECT_NE(user.find("COMMENT='用户信息表 — it''s \"users\"'"), std::string::npos) << user;
+  EXPECT_EQ(MysqlTableService::GetTablesCreateSQL(conn_, "odd`name table").rfind("CREATE TABLE `odd``name table`", 0),
+            0u);
+  EXPECT_EQ(MysqlTableService::GetTablesCreateSQL(conn_, "v_active_user"), "") << "a view has no Create Table";
+  try {
+    MysqlTableService::GetTablesCreateSQL(conn_, "no_such_table");
+    ADD_FAILURE() << "missing table gave a statement";
+  } catch (const TargetError& e) {
+    EXPECT_EQ(e.code(), 1146u);
+    EXPECT_STREQ(e.what(), "Table 'vintrel_fixture.no_such_table' doesn't exist");
+  }
+  // A name is only ever a name.
+  EXPECT_THROW(MysqlTableService::GetTablesCreateSQL(conn_, "user_role`; DROP TABLE `user_role"), TargetError);
+  EXPECT_EQ(MysqlTableService::ListColFromMysql(conn_, "user_role").size(), 3u);
+}
+
+TEST_F(MysqlReaderTest, CommentChangeStoresTheTextAsWritten) {
+  auto& pool = conn_.GetOrmDB();
+  const std::string comments[] = {"it's \"new\" \\ 注释", "'; DROP TABLE user_role; -- ", ""};
+  for (const auto& text : comments) {
+    MysqlTableService::AlterTableComment(conn_, "odd`name table", text);
+    EXPECT_EQ(MysqlTableService::GetMysqlTable(pool, "odd`name table", "vintrel_fixture")->TableComment, text);
+  }
+  MysqlTableService::AlterTableComment(conn_, "odd`name table", "needs quoting");
+  EXPECT_EQ(MysqlTableService::ListColFromMysql(conn_, "user_role").size(), 3u);
+
+  ::testing::internal::CaptureStdout();
+  MysqlTableService::AlterTableComment(conn_, "user_role", "用户和角色关联表");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("=====================>ALTER TABLE `user_role` COMMENT '用户和角色关联表'"), std::string::npos) << out;
+}
+
+TEST_F(MysqlReaderTest, RejectedCommentChangeThrowsTheServersError) {
+  target::DbConn reader = FixtureConn();
+  reader.User = MariaDb::kReader;
+  reader.Pwd = MariaDb::kReaderPassword;
+  try {
+    MysqlTableService::AlterTableComment(reader, "sys_user", "x");
+    ADD_FAILURE() << "change accepted";
+  } catch (const TargetError& e) {
+    EXPECT_EQ(e.code(), 1142u);
+    EXPECT_NE(std::string(e.what()).find("ALTER command denied to user 'reader'@'127.0.0.1'"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW(MysqlTableService::AlterTableComment(conn_, "no_such_table", "x"), TargetError);
+}
+
+// The public Sakila sample schema, read end to end.
+TEST(SakilaSchema, ReadEndToEnd) {
+  REQUIRE_MARIADB();
+  std::string file = SharedFixture("sakila-schema.sql");
+  if (file.empty()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
+  static bool loaded = false;
+  if (!loaded) {
+    std::string err;
+    ASSERT_TRUE(TestMariaDb().SqlFile(file, &err)) << err;
+    loaded = true;
+  }
+  target::DbConn conn = FixtureConn("sakila");
+  auto all = MysqlTableService::ListAllTables(conn, true);
+  std::set<std::string> names;
+  for (const auto& t : all) names.insert(t.TableName);
+  EXPECT_EQ(all.size(), 23u);  // 16 tables, 7 views
+  for (const char* n : {"actor", "address", "film", "film_actor", "film_text", "rental", "staff", "store",
+                        "actor_info", "customer_list", "sales_by_store"})
+    EXPECT_EQ(names.count(n), 1u) << n;
+
+  PageReq page{0, 0};
+  EXPECT_EQ(MysqlTableService::ListTables(conn, "", page).count, 23);
+
+  size_t views = 0;
+  for (const auto& t : all) {
+    ASSERT_TRUE(t.DBColumns.has_value());
+    EXPECT_FALSE(t.DBColumns->empty()) << t.TableName;
+    EXPECT_EQ(*t.DBColumns, MysqlTableService::ListColFromMysql(conn, t.TableName)) << t.TableName;
+    std::string sql = MysqlTableService::GetTablesCreateSQL(conn, t.TableName);
+    if (t.TableComment == "VIEW") {
+      ++views;
+      EXPECT_EQ(sql, "") << t.TableName;
+    } else {
+      EXPECT_EQ(sql.rfind("CREATE TABLE " + target::QuoteIdentifier(t.TableName), 0), 0u) << sql;
+    }
+  }
+  EXPECT_EQ(views, 7u);
+
+  auto byName = [&](const std::string& table, const std::string& column) {
+    for (const auto& c : MysqlTableService::ListColFromMysql(conn, table))
+      if (c.ColumnName == column) return c;
+    ADD_FAILURE() << table << "." << column << " missing";
+    return DBColumn{};
+  };
+  EXPECT_EQ(byName("film_actor", "actor_id").ColumnKey, "PRI");
+  EXPECT_EQ(byName("film_actor", "film_id").ColumnKey, "PRI");
+  EXPECT_EQ(byName("film", "rating").ColumnType, "enum('G','PG','PG-13','R','NC-17')");
+  EXPECT_EQ(byName("film", "special_features").DataType, "set");
+  EXPECT_EQ(byName("address", "location").DataType, "geometry");
+  EXPECT_EQ(byName("actor", "actor_id").ColumnType, "smallint(5) unsigned");
+  EXPECT_EQ(byName("actor", "actor_id").Extra, "auto_increment");
+  EXPECT_EQ(byName("payment", "amount").ColumnType, "decimal(5,2)");
+}
+
+}  // namespace
+}  // namespace vintrel::test

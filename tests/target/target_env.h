@@ -1,0 +1,50 @@
+// Shared set-up of the target tests: the test MariaDB with the fixture
+// schemas loaded, connections to it, and the Doris-like catalogue server.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mariadb.h"
+#include "support.h"
+#include "target/conn.h"
+
+namespace vintrel::test {
+
+// Starts the test MariaDB and loads tests/target/fixture.sql (schemas
+// vintrel_fixture and vintrel_paging). The test process runs in a fixed
+// zone eight hours east of UTC, so local-time texts are predictable.
+class TargetEnvironment : public MariaDbEnvironment {
+ public:
+  void SetUp() override;
+};
+
+// Fails the current test when the server is not there.
+#define REQUIRE_MARIADB()                                                     \
+  ASSERT_TRUE(::vintrel::test::TestMariaDb().running()) << ::vintrel::test::TestMariaDb().error()
+
+// A DbConn (not cached) to `database` on the test server as the full-rights user.
+target::DbConn FixtureConn(const std::string& database = "vintrel_fixture");
+target::ConnectParams FixtureParams(const std::string& database = "vintrel_fixture");
+
+// The Doris-like server of tests/support/doris_fake.py on a free port,
+// serving the catalogue file `catalogPath`; stopped when destroyed.
+class DorisFake {
+ public:
+  explicit DorisFake(const std::string& catalogPath);
+  int port() const { return port_; }
+  bool ready() const { return ready_; }
+  // Lines the server printed so far ("CONNECT ...", "QUERY ...").
+  std::string Log() const { return process_->Stdout(); }
+  // The number of logged lines starting with `prefix`.
+  int Count(const std::string& prefix) const;
+
+ private:
+  int port_;
+  bool ready_ = false;
+  std::unique_ptr<Process> process_;
+};
+
+std::string SourcePath(const std::string& relative);
+
+}  // namespace vintrel::test
