@@ -125,13 +125,13 @@ TEST(StoreOpen, PoolOpensAtMostTenConnections) {
 
 TEST(StoreOpen, ProcessWideHandleServesDefaultArguments) {
   try {
-    Setup("");
+    store::Setup("");
     FAIL();
   } catch (const StoreError& e) {
     EXPECT_EQ(std::string(e.what()), "数据库连接未设置！");
   }
   TempDir dir;
-  Setup((dir / ".vintrel").string());
+  store::Setup((dir / ".vintrel").string());
   Db().Migrate();
   SysDb p;
   p.DbName = "shop";
