@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxPrintDepth = 32;  // records may refer to themselves
 
-struct Spec {
+struct Flags {
   bool minus = false, plus = false, sharp = false, space = false, zero = false;
   bool plus_v = false, sharp_v = false;  // %+v (field names) and %#v (Go syntax)
   bool wid_present = false, prec_present = false;
@@ -37,8 +37,8 @@ void WritePadding(std::string& out, int n, bool zero) {
   if (n > 0) out.append(static_cast<std::size_t>(n), zero ? '0' : ' ');
 }
 
-// Appends b padded to the width in spec.
-void Pad(std::string& out, std::string_view b, const Spec& f) {
+// Appends b padded to the width in the flags.
+void Pad(std::string& out, std::string_view b, const Flags& f) {
   if (!f.wid_present || f.wid == 0) {
     out.append(b);
     return;
@@ -172,7 +172,7 @@ void FormatAbs(std::string& dst, double v, char fmt, int prec) {
   FmtF(dst, d, std::max(prec - d.dp, 0));
 }
 
-void AppendInteger(std::string& out, std::int64_t value, int base, char verb, const Spec& f) {
+void AppendInteger(std::string& out, std::int64_t value, int base, char verb, const Flags& f) {
   static const char kLower[] = "0123456789abcdefx";
   static const char kUpper[] = "0123456789ABCDEFX";
   const char* digits = verb == 'X' ? kUpper : kLower;
@@ -205,7 +205,7 @@ void AppendInteger(std::string& out, std::int64_t value, int base, char verb, co
   else if (f.plus) buf.push_back('+');
   else if (f.space) buf.push_back(' ');
   std::string s(buf.rbegin(), buf.rend());
-  Spec g = f;
+  Flags g = f;
   g.zero = false;
   Pad(out, s, g);
 }
@@ -279,7 +279,7 @@ void FormatHexFloat(std::string& dst, double v, char fmt, int prec) {
 
 // Formats a float for verb (one of b e E f g G x X), prec -1 for the
 // shortest form, with the sign, '#', space, '+' and zero-padding rules.
-void FmtFloat(std::string& out, double v, char verb, int prec, const Spec& f) {
+void FmtFloat(std::string& out, double v, char verb, int prec, const Flags& f) {
   if (f.prec_present) prec = f.prec;
   std::string num;  // always starts with a sign character
   if (std::isnan(v)) {
@@ -295,7 +295,7 @@ void FmtFloat(std::string& out, double v, char verb, int prec, const Spec& f) {
   }
   if (f.space && num[0] == '+' && !f.plus) num[0] = ' ';
   if (num[1] == 'I' || num[1] == 'N') {
-    Spec g = f;
+    Flags g = f;
     g.zero = false;
     if (num[1] == 'N' && !f.space && !f.plus) num.erase(0, 1);
     Pad(out, num, g);
@@ -373,14 +373,14 @@ void AppendQuotedRune(std::string& out, std::uint32_t r, char quote, bool ascii_
   out += buf;
 }
 
-std::string_view TruncateRunes(std::string_view s, const Spec& f) {
+std::string_view TruncateRunes(std::string_view s, const Flags& f) {
   if (!f.prec_present) return s;
   std::size_t i = 0;
   for (int n = 0; n < f.prec && i < s.size(); ++n) i += DecodeRune(s.substr(i)).second;
   return s.substr(0, i);
 }
 
-void AppendHexString(std::string& out, std::string_view s, char verb, const Spec& f) {
+void AppendHexString(std::string& out, std::string_view s, char verb, const Flags& f) {
   const char* digits = verb == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   std::size_t length = s.size();
   if (f.prec_present && static_cast<std::size_t>(f.prec) < length) length = static_cast<std::size_t>(f.prec);
@@ -398,8 +398,8 @@ void AppendHexString(std::string& out, std::string_view s, char verb, const Spec
   Pad(out, buf, f);
 }
 
-void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth);
-void PrintElement(std::string& out, const Value& e, char verb, const Spec& f, int depth);
+void PrintValue(std::string& out, const Value& v, char verb, const Flags& f, int depth);
+void PrintElement(std::string& out, const Value& e, char verb, const Flags& f, int depth);
 
 // Whether s can be written between backquotes unchanged.
 bool CanBackquote(std::string_view s) {
@@ -416,7 +416,7 @@ bool CanBackquote(std::string_view s) {
   return true;
 }
 
-void BadVerb(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
+void BadVerb(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
   out += "%!";
   out.push_back(verb);
   out.push_back('(');
@@ -430,7 +430,7 @@ void BadVerb(std::string& out, const Value& v, char verb, const Spec& f, int dep
   out.push_back(')');
 }
 
-void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int depth) {
+void PrintValue(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
   if (depth > kMaxPrintDepth) {
     out += "...";
     return;
@@ -475,7 +475,7 @@ void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int 
             AppendRune(u, static_cast<std::uint32_t>(i));
             u += "'";
           }
-          Spec g = f;
+          Flags g = f;
           g.zero = false;
           Pad(out, u, g);
           return;
@@ -561,7 +561,7 @@ void PrintValue(std::string& out, const Value& v, char verb, const Spec& f, int 
 }
 
 // An element inside a list, map or record: nil shows as "<nil>" whatever the verb.
-void PrintElement(std::string& out, const Value& e, char verb, const Spec& f, int depth) {
+void PrintElement(std::string& out, const Value& e, char verb, const Flags& f, int depth) {
   if (e.IsNil()) out += f.sharp_v ? "interface {}(nil)" : "<nil>";
   else PrintValue(out, e, verb, f, depth);
 }
@@ -623,7 +623,7 @@ void AppendValue(std::string& out, const Value& v) {
       return;
     }
     case Value::Kind::Bool: out += v.AsBool() ? "true" : "false"; return;
-    default: PrintValue(out, v, 'v', Spec{}, 0);
+    default: PrintValue(out, v, 'v', Flags{}, 0);
   }
 }
 
@@ -655,7 +655,7 @@ void Sprintf(std::string& out, std::string_view format, const Value* args, std::
     if (i > lasti) out.append(format.substr(lasti, i - lasti));
     if (i >= end) break;
     ++i;  // skip %
-    Spec f;
+    Flags f;
     for (; i < end; ++i) {
       char c = format[i];
       if (c == '#') f.sharp = true;
@@ -763,7 +763,7 @@ void Sprintf(std::string& out, std::string_view format, const Value* args, std::
       } else {
         out += TypeName(args[k]);
         out.push_back('=');
-        PrintValue(out, args[k], 'v', Spec{}, 0);
+        PrintValue(out, args[k], 'v', Flags{}, 0);
       }
     }
     out.push_back(')');

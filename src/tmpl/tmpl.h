@@ -30,12 +30,21 @@
 // times as text, already formatted the way the templates should show them.
 //
 // Mode::Html escapes every printed value for the place in the surrounding
-// HTML where it stands (text, attribute, URL, script, style ...), removes
-// HTML comments from the template text and writes "<" that begins no tag as
-// "&lt;". One deliberate addition: processing instructions ("<?xml ...?>")
-// standing at the very start of a template, before anything else, are copied
-// unchanged so XML documents keep their declaration. Mode::Text prints values
-// as they are.
+// HTML where it stands: element content and quoted attributes (& < > " ' +
+// and NUL become &amp; &lt; &gt; &#34; &#39; &#43; U+FFFD), unquoted
+// attributes, attribute names, URLs (unsafe schemes become "#ZgotmplZ",
+// query and fragment parts are percent-encoded), srcset, script (values as
+// JSON, strings and regular expressions escaped), style (values filtered,
+// strings and url() escaped). It removes HTML comments (and comments inside
+// script and style) from the template text and writes "<" that begins no tag
+// in element content as "&lt;". Printing a value inside a JavaScript template
+// literal (`...`) is refused when parsing. One deliberate addition to the
+// usual model: processing instructions ("<?xml ...?>") standing at the very
+// start of a template, before anything else, are copied unchanged so XML
+// documents keep their declaration. Mode::Text prints values as they are.
+//
+// Records and lists handed to Execute are only read, but they may be read by
+// several executions at once when the same data is shared between threads.
 #pragma once
 
 #include <cstddef>
