@@ -59,6 +59,11 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
   await row.locator('button', { hasText: '选择' }).click();
   assertEqual(await expectToast(page, 'Success'), 'info', 'import toast kind');
   assert(await dlg.isVisible(), 'the dialog stays open');
+
+  // Reset empties the filters and loads with the profile id alone.
+  await dlg.locator('.import-filter button', { hasText: '重置' }).click();
+  await until('reset load', async () => JSON.stringify(lists().at(-1).query) === JSON.stringify({ dbId: String(profile.id) }));
+  assertEqual(await dlg.getByPlaceholder('请输入表名称').inputValue(), '', 'filter emptied');
   await dlg.locator('.arco-modal-footer button', { hasText: '取消' }).click();
   await waitForNames(page, ['film']);
 });
@@ -117,8 +122,17 @@ test('workspace: quick keystrokes in a comment and a sort field end up stored wh
   await page.keyboard.press('Control+A');
   await page.keyboard.type('250', { delay: 0 });
   await until('sort stored', async () => String((await api.tableInfo(rows.address.id)).info.sort) === '250', 10000);
+  const requests = recordRequests(page);
   await page.locator('.gen-filter button', { hasText: '搜索' }).click();
   await until('higher sort first', async () => (await workspaceNames(page))[0] === 'address');
+  const search = requests.filter((r) => r.path === '/api/tools/listSysTable').at(-1);
+  assertEqual(search.query, { pageIndex: '1', pageSize: '10', dbName: '', tbName: '', tableComment: '', dbId: String(profile.id) }, 'search parameters');
+
+  // Reset loads with dbName and dbId only, so the server's default paging applies.
+  await page.locator('.gen-filter').getByPlaceholder('请输入表名称').fill('addr');
+  await page.locator('.gen-filter button', { hasText: '重置' }).click();
+  await until('reset load', async () => JSON.stringify(requests.filter((r) => r.path === '/api/tools/listSysTable').at(-1).query) === JSON.stringify({ dbName: '', dbId: String(profile.id) }));
+  await waitForNames(page, ['actor', 'address']);
 });
 
 test('workspace: the create statement is fetched on the first hover only and stored', { needs: [...BASE_NEEDS, 'POST /api/tools/updateTbCol', 'POST /api/tools/showTableCreate4Mysql', 'POST /api/tools/getSysTableInfo'], ...DB }, async ({ page, base, api, mariadb }) => {
