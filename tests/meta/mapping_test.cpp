@@ -1,0 +1,238 @@
+// The naming, type and record rules of the import, on plain catalogue rows.
+#include <gtest/gtest.h>
+
+#include "meta/mapping.h"
+#include "meta/sys_column_service.h"
+#include "target/catalog.h"
+
+namespace vintrel::meta {
+namespace {
+
+struct Case {
+  std::string_view in;
+  std::string_view want;
+};
+
+TEST(CamelCase, FirstUpper) {
+  const Case cases[] = {
+      {"sys_user", "SysUser"},   {"user_ID", "UserID"},     {"_id", "Id"},
+      {"order__item", "OrderItem"}, {"id", "Id"},           {"", ""},
+      {"___", ""},               {"a_", "A"},               {"1_a", "1A"},
+      {"Already", "Already"},    {"x_y_z", "XYZ"},
+      // Unicode first characters: Latin-1, Latin Extended, Greek, Cyrillic.
+      {"élan_über", "ÉlanÜber"}, {"ÿ_x", "ŸX"},             {"ǆemal", "Ǆemal"},
+      {"ćma_łoś", "ĆmaŁoś"},     {"αβ_γδ", "ΑβΓδ"},         {"имя_поля", "ИмяПоля"},
+      {"ђак", "Ђак"},            {"µ_a", "ΜA"},
+      // No upper case of its own: kept.
+      {"ßtraße_x", "ßtraßeX"},   {"表_名", "表名"},         {"😀_a", "😀A"},
+      // A byte that starts no valid UTF-8 character keeps its value.
+      {"\xff_a", "\xff" "A"},    {"\xc3_a", "\xc3" "A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToCamelFirstUpper(c.in), c.want) << c.in;
+}
+
+TEST(CamelCase, FirstLower) {
+  const Case cases[] = {
+      {"sys_user", "sysUser"}, {"User_name", "UserName"}, {"_id", "Id"},
+      {"id", "id"},            {"a__b", "aB"},            {"a_b_", "aB"},
+      {"", ""},                {"_", ""},                 {"é_é", "éÉ"},
+      {"Имя_поля", "ИмяПоля"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToCamelFirstLower(c.in), c.want) << c.in;
+}
+
+TEST(TypeRule, CaseSensitiveSubstringsFirstMatchWins) {
+  struct TypeCase {
+    std::string_view type, java, go, html;
+  };
+  const TypeCase cases[] = {
+      {"bigint(20)", "Long", "int64", "input"},
+      {"bigint(20) unsigned", "Long", "int64", "input"},
+      {"int(11)", "Integer", "int", "input"},
+      {"tinyint(1)", "Integer", "int", "input"},
+      {"mediumint(9)", "Integer", "int", "input"},
+      {"point", "Integer", "int", "input"},  // contains the letters "int"
+      {"BIGINT", "String", "string", "input"},
+      {"INT(11)", "String", "string", "input"},
+      {"timestamp", "Date", "time.Time", "datetime"},
+      {"datetime(3)", "Date", "time.Time", "datetime"},
+      {"date", "String", "string", "input"},
+      {"time", "String", "string", "input"},
+      {"decimal(10,2)", "String", "string", "input"},
+      {"varchar(64)", "String", "string", "input"},
+      {"json", "String", "string", "input"},
+      {"", "String", "string", "input"},
+  };
+  for (const auto& c : cases) {
+    ColumnTypes t = TypesOf(c.type);
+    EXPECT_EQ(t.javaType, c.java) << c.type;
+    EXPECT_EQ(t.goType, c.go) << c.type;
+    EXPECT_EQ(t.htmlType, c.html) << c.type;
+  }
+}
+
+target::DBColumn Col(std::string name, std::string type, std::string nullable, std::string key = "") {
+  target::DBColumn c;
+  c.ColumnName = std::move(name);
+  c.ColumnType = std::move(type);
+  c.IsNullable = std::move(nullable);
+  c.ColumnKey = std::move(key);
+  return c;
+}
+
+store::SysDb Profile() {
+  store::SysDb p;
+  p.Id = 7;
+  p.DbName = "shop";
+  p.PackageName = "com.example.shop";
+  return p;
+}
+
+target::MysqlTable Table(std::string name, std::string comment = "") {
+  target::MysqlTable t;
+  t.TableName = std::move(name);
+  t.TableComment = std::move(comment);
+  return t;
+}
+
+TEST(MapTable, SysUserFieldByField) {
+  std::vector<target::DBColumn> cols{Col("id", "bigint(20)", "NO", "PRI"), Col("user_name", "varchar(30)", "YES"),
+                                     Col("create_time", "datetime", "YES"), Col("status", "char(1)", "NO")};
+  cols[0].ColumnComment = "主键";
+  cols[3].ColumnDefault = "0";
+  auto tbl = Table("sys_user", "用户表");
+  tbl.CreateSql = "CREATE TABLE sys_user (...)";
+  store::Time now = store::Time::Now();
+  store::SysTables t = MapTable(Profile(), tbl, cols, now);
+
+  EXPECT_EQ(t.Id, 0);
+  EXPECT_EQ(t.DbId, 0);
+  EXPECT_EQ(t.DbName, "shop");
+  EXPECT_EQ(t.TbName, "sys_user");
+  EXPECT_EQ(t.TableComment, "用户表");
+  EXPECT_EQ(t.ClassName, "SysUser");
+  EXPECT_EQ(t.TplCategory, "crud");
+  EXPECT_EQ(t.PackageName, "com.example.shop");
+  EXPECT_EQ(t.ModuleName, "sys");
+  EXPECT_EQ(t.FuncName, "sysUser");
+  EXPECT_EQ(t.FuncAuthor, "vintrel");
+  EXPECT_EQ(t.Sort, 0);
+  EXPECT_EQ(t.PkColumn, "");
+  EXPECT_EQ(t.PkGoField, "Id");
+  EXPECT_EQ(t.PkJsonField, "id");
+  EXPECT_EQ(t.Options + t.TreeCode + t.TreeParentCode + t.TreeName + t.Remark + t.CreateBy + t.UpdateBy + t.DataScope,
+            "");
+  EXPECT_FALSE(t.Tree);
+  EXPECT_TRUE(t.Crud);
+  EXPECT_EQ(t.IsDataScope, 1);
+  EXPECT_EQ(t.IsActions, 1);
+  EXPECT_EQ(t.IsAuth, 1);
+  EXPECT_EQ(t.IsLogicalDelete, "1");
+  EXPECT_TRUE(t.LogicalDelete);
+  EXPECT_EQ(t.LogicalDeleteColumn, "del_flag");
+  EXPECT_EQ(t.CreateSql, "CREATE TABLE sys_user (...)");
+  EXPECT_EQ(t.CreateTime, now);
+  EXPECT_EQ(t.UpdateTime, now);
+  EXPECT_EQ(t.Deleted, 0);
+
+  struct Want {
+    std::string_view goField, jsonField, java, go, html, required;
+    int64_t sort;
+  };
+  const Want want[] = {{"Id", "id", "Long", "int64", "input", "1", 1},
+                       {"UserName", "userName", "String", "string", "input", "", 2},
+                       {"CreateTime", "createTime", "Date", "time.Time", "datetime", "", 3},
+                       {"Status", "status", "String", "string", "input", "1", 4}};
+  ASSERT_TRUE(t.Columns);
+  ASSERT_EQ(t.Columns->size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const store::SysColumns& c = (*t.Columns)[i];
+    SCOPED_TRACE(c.ColumnName);
+    EXPECT_EQ(c.ColumnName, cols[i].ColumnName);
+    EXPECT_EQ(c.ColumnType, cols[i].ColumnType);
+    EXPECT_EQ(c.ColumnComment, cols[i].ColumnComment);
+    EXPECT_EQ(c.ColumnDefault, cols[i].ColumnDefault);
+    EXPECT_EQ(c.ColumnKey, cols[i].ColumnKey);
+    EXPECT_EQ(c.GoField, want[i].goField);
+    EXPECT_EQ(c.JsonField, want[i].jsonField);
+    EXPECT_EQ(c.JavaType, want[i].java);
+    EXPECT_EQ(c.GoType, want[i].go);
+    EXPECT_EQ(c.HtmlType, want[i].html);
+    EXPECT_EQ(c.IsRequired, want[i].required);
+    EXPECT_EQ(c.Sort, want[i].sort);
+    EXPECT_EQ(c.IsInsert, "1");
+    EXPECT_EQ(c.IsList, "1");
+    EXPECT_EQ(c.QueryType, "EQ");
+    EXPECT_TRUE(c.Insert);
+    EXPECT_EQ(c.IsIncrement + c.IsEdit + c.IsQuery + c.DictType + c.List + c.Remark, "");
+    EXPECT_FALSE(c.SuperColumn || c.UsableColumn || c.Increment || c.Edit || c.Query);
+    EXPECT_EQ(c.FkTableName + c.FkTableNameClass + c.FkTableNamePackage + c.FkLabelId + c.FkLabelName, "");
+    EXPECT_TRUE(c.CreateTime.IsZero());
+    EXPECT_TRUE(c.UpdateTime.IsZero());
+    EXPECT_EQ(c.Id, 0);
+    EXPECT_EQ(c.TableId, 0);
+  }
+}
+
+TEST(MapTable, KeyFieldsFromLastExactPriColumn) {
+  struct KeyCase {
+    std::string name;
+    std::vector<target::DBColumn> cols;
+    std::string_view goField, jsonField;
+  };
+  const KeyCase cases[] = {
+      {"composite", {Col("order_id", "int", "NO", "PRI"), Col("line_no", "int", "NO", "PRI"), Col("qty", "int", "NO")},
+       "LineNo", "lineNo"},
+      {"none", {Col("a", "int", "YES", "UNI"), Col("b", "int", "YES", "MUL")}, "", ""},
+      // Doris reports key columns as "true"; only "PRI" names the key.
+      {"doris", {Col("k", "bigint", "NO", "true"), Col("v", "int", "YES", "false")}, "", ""},
+      {"lower-case key kind", {Col("a", "int", "NO", "pri")}, "", ""},
+      {"no columns", {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    store::SysTables t = MapTable(Profile(), Table("t"), c.cols, store::Time::Now());
+    EXPECT_EQ(t.PkGoField, c.goField) << c.name;
+    EXPECT_EQ(t.PkJsonField, c.jsonField) << c.name;
+    ASSERT_EQ(t.Columns->size(), c.cols.size());
+    for (size_t i = 0; i < c.cols.size(); ++i) EXPECT_EQ((*t.Columns)[i].ColumnKey, c.cols[i].ColumnKey) << c.name;
+  }
+}
+
+TEST(MapTable, ModuleNameIsFirstThreeCharactersOfFuncNameLowerCased) {
+  const Case cases[] = {
+      {"t1", "t1"}, {"sys_user", "sys"}, {"SYS_USER", "sys"}, {"ab", "ab"}, {"", ""},
+      {"Äbc_def", "äbc"},  // characters, not bytes
+      {"Ωμέγα", "ωμέ"}, {"表名称", "表名称"},
+  };
+  for (const auto& c : cases) {
+    store::SysTables t = MapTable(Profile(), Table(std::string(c.in)), {}, store::Time::Now());
+    EXPECT_EQ(t.ModuleName, c.want) << c.in;
+  }
+  store::SysTables t1 = MapTable(Profile(), Table("t1"), {}, store::Time::Now());
+  EXPECT_EQ(t1.FuncName, "t1");
+}
+
+TEST(CopyColumn, RequiredOnlyForExactNoAndKeepsOtherFields) {
+  const Case cases[] = {{"NO", "1"}, {"No", "1"}, {"no", ""}, {"YES", ""}, {"", ""}, {"NULL", ""}};
+  for (const auto& c : cases) EXPECT_EQ(RequiredFlag(c.in), c.want) << c.in;
+
+  store::SysColumns target;
+  target.Id = 5;
+  target.TableId = 9;
+  target.Sort = 3;
+  target.DictType = "sys_yes_no";
+  target.IsQuery = "1";
+  SysColumnService::CopyColumn(target, Col("email_addr", "varchar(64)", "NO"));
+  EXPECT_EQ(target.Id, 5);
+  EXPECT_EQ(target.TableId, 9);
+  EXPECT_EQ(target.Sort, 3);
+  EXPECT_EQ(target.DictType, "sys_yes_no");
+  EXPECT_EQ(target.IsQuery, "1");
+  EXPECT_EQ(target.GoField, "EmailAddr");
+  EXPECT_EQ(target.JsonField, "emailAddr");
+  EXPECT_EQ(target.IsRequired, "1");
+  EXPECT_EQ(target.QueryType, "EQ");
+}
+
+}  // namespace
+}  // namespace vintrel::meta
