@@ -88,7 +88,15 @@ void OnReady() {
   }
 }
 
-void OnQuit() { std::_Exit(0); }
+// Folds the store's write-ahead log back into ".vintrel" so the file alone
+// holds everything when the user copies it, then ends the process at once.
+void OnQuit() {
+  try {
+    store::Db().Checkpoint();
+  } catch (...) {
+  }
+  std::_Exit(0);
+}
 
 }  // namespace
 
