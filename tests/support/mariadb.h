@@ -38,7 +38,7 @@ class MariaDb {
   std::string host() const { return "127.0.0.1"; }
   int port() const { return port_; }
   std::string portText() const { return std::to_string(port_); }
-  const std::string& dir() const { return dir_->str(); }
+  std::string dir() const { return dir_->str(); }
 
   // Runs SQL as root over the socket (mariadb client; DELIMITER works).
   // Returns the client's output in batch form (tab-separated, no column

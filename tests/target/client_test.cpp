@@ -135,8 +135,8 @@ TEST(RawArrOnStore, FlattensRowsWithNullAsEmpty) {
 
 TEST_F(ClientTest, LocalInfileIsRefused) {
   auto client = Client::Connect(FixtureParams());
-  client->Query("CREATE TEMPORARY TABLE lines (l text)");
-  EXPECT_THROW(client->Query("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE lines"), TargetError);
+  client->Query("CREATE TEMPORARY TABLE read_lines (l text)");
+  EXPECT_THROW(client->Query("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE read_lines"), TargetError);
 }
 
 TEST_F(ClientTest, PoolKeepsItsLimits) {
@@ -267,7 +267,9 @@ TEST_F(ClientTest, ConnectFailuresNameTheCauseWithoutThePassword) {
     } catch (const TargetError& e) {
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::string msg = e.what();
-      if (c.code) EXPECT_EQ(e.code(), c.code) << c.name << ": " << msg;
+      if (c.code) {
+        EXPECT_EQ(e.code(), c.code) << c.name << ": " << msg;
+      }
       EXPECT_NE(msg.find(c.text), std::string::npos) << c.name << ": " << msg;
       EXPECT_EQ(msg.find(c.params.password), std::string::npos) << c.name << ": " << msg;
       if (c.slow) {

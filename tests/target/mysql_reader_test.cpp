@@ -265,7 +265,8 @@ TEST(SakilaSchema, ReadEndToEnd) {
   EXPECT_EQ(byName("film_actor", "film_id").ColumnKey, "PRI");
   EXPECT_EQ(byName("film", "rating").ColumnType, "enum('G','PG','PG-13','R','NC-17')");
   EXPECT_EQ(byName("film", "special_features").DataType, "set");
-  EXPECT_EQ(byName("address", "location").DataType, "geometry");
+  EXPECT_EQ(byName("staff", "picture").DataType, "blob");
+  EXPECT_EQ(byName("film_text", "title").ColumnKey, "MUL");
   EXPECT_EQ(byName("actor", "actor_id").ColumnType, "smallint(5) unsigned");
   EXPECT_EQ(byName("actor", "actor_id").Extra, "auto_increment");
   EXPECT_EQ(byName("payment", "amount").ColumnType, "decimal(5,2)");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <sstream>
 #include <thread>
@@ -59,7 +60,7 @@ bool Accepts(int port) {
 
 DorisFake::DorisFake(const std::string& catalogPath) : port_(FreePort()) {
   process_ = std::make_unique<Process>(
-      std::vector<std::string>{"python3", SourcePath("tests/support/doris_fake.py"), "--port", std::to_string(port_),
+      std::vector<std::string>{std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", SourcePath("tests/support/doris_fake.py"), "--port", std::to_string(port_),
                                "--catalog", catalogPath},
       "/");
   for (int i = 0; i < 200 && !ready_; ++i) {

@@ -1,0 +1,259 @@
+// The profile and target-table endpoints of the real program over HTTP,
+// with the test MariaDB and the Doris-like server as targets.
+#include <regex>
+
+#include "core/json.h"
+#include "store/records.h"
+#include "store/store.h"
+#include "target_env.h"
+
+namespace vintrel::test {
+namespace {
+
+std::string Form(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string body;
+  for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + k + "=" + UrlEncode(v);
+  return body;
+}
+
+class ApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_MARIADB();
+    app_ = std::make_unique<App>();
+  }
+
+  HttpResponse Post(const std::string& target, const std::string& body = "",
+                    const std::string& type = "application/x-www-form-urlencoded") {
+    return app_->Post(target, body, type);
+  }
+  Json PostJson(const std::string& target, const std::string& body = "",
+                const std::string& type = "application/x-www-form-urlencoded") {
+    auto r = Post(target, body, type);
+    EXPECT_EQ(r.status, 200) << target;
+    return Json::parse(r.body);
+  }
+  // Form fields of a profile of the test MariaDB.
+  std::vector<std::pair<std::string, std::string>> Profile(const std::string& db = "vintrel_fixture") {
+    return {{"dbType", "mysql"},           {"name", "本地"},
+            {"user", MariaDb::kUser},      {"pwd", MariaDb::kPassword},
+            {"host", "127.0.0.1"},         {"port", TestMariaDb().portText()},
+            {"dbName", db},                {"remark", "r"}};
+  }
+  int64_t SaveProfile(std::vector<std::pair<std::string, std::string>> fields) {
+    Json j = PostJson("/api/tools/saveDB", Form(fields));
+    EXPECT_EQ(j["code"], 200) << j.dump();
+    return j["data"]["id"].get<int64_t>();
+  }
+  // The password the store holds for profile `id`.
+  std::string StoredPassword(int64_t id) {
+    auto db = store::Store::Open((app_->dir().path() / ".vintrel").string());
+    auto p = db->FindById<store::SysDb>(id);
+    return p ? p->Pwd : "<none>";
+  }
+
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(ApiTest, ProfilesAreKeptWithoutShowingPasswords) {
+  EXPECT_EQ(Post("/api/tools/listDB").body, R"({"code":200,"data":[],"msg":"Success!","requestId":""})");
+
+  std::string port = TestMariaDb().portText();
+  auto saved = Post("/api/tools/saveDB", Form(Profile()));
+  EXPECT_EQ(saved.body,
+            R"({"code":200,"data":{"dbType":"mysql","title":"本地","user":"vintrel","pwd":"","host":"127.0.0.1","port":")" +
+                port +
+                R"(","dbName":"vintrel_fixture","remark":"r","packageName":"com.vintrel.app","id":1,"createTime":"0001-01-01T00:00:00Z","updateTime":"0001-01-01T00:00:00Z","deleted":0},"msg":"Success!","requestId":""})");
+  EXPECT_EQ(StoredPassword(1), MariaDb::kPassword);
+
+  Json list = PostJson("/api/tools/listDB");
+  ASSERT_EQ(list["data"].size(), 1u);
+  EXPECT_EQ(list["data"][0]["pwd"], "");
+  EXPECT_EQ(list["data"][0]["title"], "本地");
+
+  // A JSON save of the same id replaces every field; an empty password keeps the stored one.
+  Json replaced = PostJson("/api/tools/saveDB",
+                           R"({"id":1,"dbType":"mysql","title":"json title","user":"vintrel","pwd":"","host":"127.0.0.1","port":")" +
+                               port + R"(","dbName":"vintrel_fixture"})",
+                           "application/json");
+  EXPECT_EQ(replaced["code"], 200);
+  EXPECT_EQ(replaced["data"]["title"], "json title");
+  EXPECT_EQ(replaced["data"]["remark"], "");
+  EXPECT_EQ(replaced["data"]["packageName"], "") << "an update writes what it is given";
+  EXPECT_EQ(StoredPassword(1), MariaDb::kPassword);
+
+  // A form's "title" is not the title; only "name" is.
+  auto fields = Profile();
+  fields[1] = {"title", "ignored"};
+  fields.push_back({"id", "1"});
+  EXPECT_EQ(PostJson("/api/tools/saveDB", Form(fields))["data"]["title"], "");
+
+  // An id that does not exist yet creates that row; a new password replaces the stored one.
+  auto withId = Profile();
+  withId.push_back({"id", "77"});
+  withId[3].second = "other-pw";
+  EXPECT_EQ(SaveProfile(withId), 77);
+  EXPECT_EQ(StoredPassword(77), "other-pw");
+
+  // A copy takes the stored password of the profile it names.
+  auto copy = Profile();
+  copy.push_back({"id", "1"});
+  copy[3].second = "";
+  copy[7].second = "r-copy";
+  Json copied = PostJson("/api/tools/copyConn", Form(copy));
+  EXPECT_EQ(copied["code"], 200);
+  int64_t copyId = copied["data"]["id"].get<int64_t>();
+  EXPECT_EQ(copyId, 78);
+  EXPECT_EQ(copied["data"]["pwd"], "");
+  EXPECT_EQ(copied["data"]["remark"], "r-copy");
+  EXPECT_EQ(StoredPassword(copyId), MariaDb::kPassword);
+  EXPECT_EQ(StoredPassword(1), MariaDb::kPassword);
+
+  struct Bad {
+    std::string route, body, want;
+  } bad[] = {
+      {"/api/tools/saveDB", "name=x", R"({"code":1,"data":null,"msg":"dbName 不能为空！","requestId":""})"},
+      {"/api/tools/copyConn", "id=1", R"({"code":1,"data":null,"msg":"dbName 不能为空！","requestId":""})"},
+      {"/api/tools/testConn", "dbName=", R"({"code":1,"data":null,"msg":"dbName 不能为空！","requestId":""})"},
+      {"/api/tools/delConn", "id=abc", R"({"code":1,"data":null,"msg":"ID 不能为空！","requestId":""})"},
+      {"/api/tools/delConn", "", R"({"code":1,"data":null,"msg":"ID 不能为空！","requestId":""})"},
+  };
+  for (const auto& b : bad) EXPECT_EQ(Post(b.route, b.body).body, b.want) << b.route << " " << b.body;
+
+  Json gone = PostJson("/api/tools/delConn", "id=999&pwd=secret&dbName=d");
+  EXPECT_EQ(gone["code"], 200);
+  EXPECT_EQ(gone["data"]["id"], 999);
+  EXPECT_EQ(gone["data"]["pwd"], "");
+  EXPECT_EQ(PostJson("/api/tools/delConn", "id=77")["code"], 200);
+  Json after = PostJson("/api/tools/listDB");
+  std::vector<int64_t> ids;
+  for (const auto& p : after["data"]) ids.push_back(p["id"].get<int64_t>());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 78}));
+}
+
+TEST_F(ApiTest, ConnectionTests) {
+  EXPECT_EQ(Post("/api/tools/testConn", Form(Profile())).body,
+            R"({"code":200,"data":null,"msg":"Test Success！","requestId":""})");
+  int64_t id = SaveProfile(Profile());
+  // An existing profile tested with an empty password uses its stored one.
+  auto stored = Profile();
+  stored[3].second = "";
+  stored.push_back({"id", std::to_string(id)});
+  EXPECT_EQ(PostJson("/api/tools/testConn", Form(stored))["code"], 200);
+
+  auto wrong = Profile();
+  wrong[3].second = "wrong-secret";
+  auto unknownDb = Profile("nope");
+  auto closed = Profile();
+  closed[5].second = std::to_string(FreePort());
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string msg;
+  } cases[] = {
+      {wrong, "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)"},
+      {unknownDb, "连接数据库失败Unknown database 'nope'"},
+      // The client library appends the system error number of the refused connect.
+      {closed, "连接数据库失败Can't connect to server on '127.0.0.1' (NNN)"},
+  };
+  for (const auto& c : cases) {
+    Json j = PostJson("/api/tools/testConn", Form(c.fields));
+    EXPECT_EQ(j["code"], 1);
+    EXPECT_EQ(std::regex_replace(j["msg"].get<std::string>(), std::regex("\\([0-9]+\\)$"), "(NNN)"), c.msg);
+  }
+  std::string output = app_->process().Stdout() + app_->process().Stderr();
+  EXPECT_EQ(output.find(MariaDb::kPassword), std::string::npos);
+  EXPECT_EQ(output.find("wrong-secret"), std::string::npos);
+}
+
+TEST_F(ApiTest, TableListingPagesAndFilters) {
+  EXPECT_EQ(Post("/api/tools/listDBTable").body, R"({"code":1,"data":null,"msg":"数据库id不能为空！","requestId":""})");
+  EXPECT_EQ(Post("/api/tools/listDBTable?dbId=999").body, R"({"code":1,"data":null,"msg":"record not found","requestId":""})");
+
+  int64_t fixture = SaveProfile(Profile());
+  int64_t paging = SaveProfile(Profile("vintrel_paging"));
+  Json j = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(fixture) + "&tableName=user");
+  ASSERT_EQ(j["code"], 200) << j.dump();
+  EXPECT_EQ(j["msg"], "Success!");
+  std::vector<std::string> keys;
+  for (auto it = j["data"].begin(); it != j["data"].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"list", "count", "dbName", "dbId", "pageIndex", "pageSize"}));
+  EXPECT_EQ(j["data"]["count"], 3);
+  EXPECT_EQ(j["data"]["dbName"], "vintrel_fixture");
+  EXPECT_EQ(j["data"]["dbId"], std::to_string(fixture));
+  EXPECT_EQ(j["data"]["pageIndex"], 0);
+  EXPECT_EQ(j["data"]["pageSize"], 10);
+  for (const auto& t : j["data"]["list"]) {
+    EXPECT_TRUE(t["columns"].is_null());
+    EXPECT_EQ(t["createSql"], "");
+  }
+
+  Json page3 = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(paging), "pageIndex=3&pageSize=10");
+  EXPECT_EQ(page3["data"]["list"].size(), 4u);
+  EXPECT_EQ(page3["data"]["count"], 24);
+  EXPECT_EQ(page3["data"]["pageIndex"], 3);
+  Json sized0 = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(paging) + "&pageSize=0");
+  EXPECT_EQ(sized0["data"]["list"].size(), 10u);
+  EXPECT_EQ(sized0["data"]["pageSize"], 10);
+
+  auto closed = Profile();
+  closed[5].second = std::to_string(FreePort());
+  int64_t unreachable = SaveProfile(closed);
+  Json down = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(unreachable));
+  EXPECT_TRUE(std::regex_match(down["msg"].get<std::string>(),
+                               std::regex("连接数据库失败Can't connect to server on '127\\.0\\.0\\.1' \\([0-9]+\\)")))
+      << down.dump();
+}
+
+TEST_F(ApiTest, CreateStatementsAndComments) {
+  std::string id = std::to_string(SaveProfile(Profile()));
+  EXPECT_EQ(Post("/api/tools/showTableCreate4Mysql?dbId=" + id + "&tableName=v_active_user").body,
+            R"({"code":200,"data":"","msg":"Success!","requestId":""})");
+  Json create = PostJson("/api/tools/showTableCreate4Mysql?dbId=" + id + "&tableName=" + UrlEncode("odd`name table"));
+  EXPECT_EQ(create["data"].get<std::string>().rfind("CREATE TABLE `odd``name table`", 0), 0u);
+  Json missing = PostJson("/api/tools/showTableCreate4Mysql?dbId=" + id + "&tableName=nope");
+  EXPECT_EQ(missing["code"], 500);
+  EXPECT_EQ(missing["msg"], "Table 'vintrel_fixture.nope' doesn't exist");
+  EXPECT_TRUE(std::regex_match(missing["requestId"].get<std::string>(), std::regex("[0-9a-f-]{36}")))
+      << missing.dump();
+  EXPECT_EQ(Post("/api/tools/showTableCreate4Mysql").body,
+            R"({"code":1,"data":null,"msg":"数据库id不能为空！","requestId":""})");
+
+  EXPECT_EQ(Post("/api/tools/db/alterTableComment?dbId=" + id,
+                 Form({{"tableName", "user_role"}, {"comment", "it's 角色 \\ <b>"}}))
+                .body,
+            R"({"code":200,"data":null,"msg":"Success!","requestId":""})");
+  Json after = PostJson("/api/tools/showTableCreate4Mysql?dbId=" + id + "&tableName=user_role");
+  EXPECT_NE(after["data"].get<std::string>().find("COMMENT='it''s 角色 \\\\ <b>'"), std::string::npos) << after.dump();
+  PostJson("/api/tools/db/alterTableComment?dbId=" + id, Form({{"tableName", "user_role"}, {"comment", "用户和角色关联表"}}));
+
+  auto reader = Profile();
+  reader[2].second = MariaDb::kReader;
+  reader[3].second = MariaDb::kReaderPassword;
+  std::string readerId = std::to_string(SaveProfile(reader));
+  Json denied = PostJson("/api/tools/db/alterTableComment?dbId=" + readerId, "tableName=user_role&comment=x");
+  EXPECT_EQ(denied["code"], 500);
+  EXPECT_EQ(denied["msg"], "ALTER command denied to user 'reader'@'127.0.0.1' for table `vintrel_fixture`.`user_role`");
+}
+
+TEST_F(ApiTest, DorisProfilesListWholeSchemaWithColumns) {
+  DorisFake fake(SourcePath("tests/target/doris_catalog.json"));
+  ASSERT_TRUE(fake.ready()) << fake.Log();
+  std::string id = std::to_string(SaveProfile({{"dbType", "doris"},
+                                                {"user", "root"},
+                                                {"pwd", "doris-pw"},
+                                                {"host", "127.0.0.1"},
+                                                {"port", std::to_string(fake.port())},
+                                                {"dbName", "demo"}}));
+  Json j = PostJson("/api/tools/listDBTable?dbId=" + id + "&tableName=zzz&pageIndex=2&pageSize=1");
+  ASSERT_EQ(j["code"], 200) << j.dump();
+  EXPECT_EQ(j["data"]["count"], 3);
+  ASSERT_EQ(j["data"]["list"].size(), 3u);
+  EXPECT_EQ(j["data"]["pageIndex"], 2);
+  EXPECT_EQ(j["data"]["pageSize"], 1);
+  const Json& amount = j["data"]["list"][0]["columns"][2];
+  EXPECT_EQ(amount.dump(),
+            R"J({"tableSchema":"demo","tableName":"sales","columnName":"amount","columnDefault":"NULL","isNullable":"YES","dataType":"decimal","characterMaximumLength":"NULL","characterSetName":"NULL","columnType":"decimal(18,2)","columnKey":"false","extra":"SUM","columnComment":"SUM - total"})J");
+}
+
+}  // namespace
+}  // namespace vintrel::test
