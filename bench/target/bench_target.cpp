@@ -1,0 +1,120 @@
+// Listing every table of a large schema with its columns, beside
+// `mariadb-dump --no-data` of the same schema.
+//
+// Starts a throw-away MariaDB (tests/support/mariadb.sh), creates a schema
+// of N tables (default 1,000) with 20 columns each, then measures, each the
+// best of a few runs:
+//   - MysqlTableService::ListAllTables(withCols): the tables query plus one
+//     query for all columns, grouped per table;
+//   - the same result read one table at a time (tables query, then
+//     ListColFromMysql per table), for comparison;
+//   - mariadb-dump --no-data of the schema to /dev/null.
+// and prints times, statements sent and the ratio to the dump's time.
+//
+// Usage: bench_target [tables] [runs]
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support.h"
+#include "target/catalog.h"
+
+using namespace vintrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Script() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/mariadb.sh"; }
+
+bool Run(const std::vector<std::string>& argv, const std::string& cwd, std::string* out = nullptr) {
+  test::Process p(argv, cwd);
+  auto status = p.Wait(std::chrono::minutes(30));
+  bool ok = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  if (out) *out = p.Stdout();
+  if (!ok) std::fprintf(stderr, "%s failed:\n%s\n", argv[1].c_str(), p.Stderr().c_str());
+  return ok;
+}
+
+std::string SchemaSql(int tables) {
+  static const char* kTypes[] = {"bigint(20) unsigned NOT NULL", "varchar(64) DEFAULT NULL", "int(11) NOT NULL DEFAULT 0",
+                                 "decimal(12,2) DEFAULT NULL",   "datetime DEFAULT NULL",    "tinyint(1) NOT NULL DEFAULT 1",
+                                 "text",                         "json DEFAULT NULL"};
+  std::string sql = "CREATE DATABASE bench CHARACTER SET utf8mb4;\nUSE bench;\n";
+  for (int t = 0; t < tables; ++t) {
+    sql += "CREATE TABLE t" + std::to_string(t) + " (\n  id bigint(20) unsigned NOT NULL AUTO_INCREMENT COMMENT '主键',\n";
+    for (int c = 1; c < 20; ++c)
+      sql += "  c" + std::to_string(c) + " " + kTypes[c % 8] + " COMMENT 'column " + std::to_string(c) + " 说明',\n";
+    sql += "  PRIMARY KEY (id)\n) ENGINE=InnoDB COMMENT='table " + std::to_string(t) + "';\n";
+  }
+  sql += "CREATE USER 'bench'@'127.0.0.1' IDENTIFIED BY 'bench-pw';\nGRANT ALL PRIVILEGES ON *.* TO 'bench'@'127.0.0.1';\n";
+  return sql;
+}
+
+template <class F>
+double BestSeconds(int runs, F&& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
+  int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  test::TempDir dir;
+  int port = test::FreePort();
+  std::string server = dir.str() + "/server";
+  std::printf("starting MariaDB and creating %d tables x 20 columns ...\n", tables);
+  std::fflush(stdout);
+  if (!Run({"bash", Script(), "start", server, std::to_string(port)}, dir.str())) return 1;
+  test::WriteFile(dir.path() / "schema.sql", SchemaSql(tables));
+  int rc = 0;
+  if (Run({"bash", Script(), "sql", server, (dir.path() / "schema.sql").string()}, dir.str())) {
+    target::DbConn conn;
+    conn.User = "bench";
+    conn.Pwd = "bench-pw";
+    conn.Host = "127.0.0.1";
+    conn.Port = std::to_string(port);
+    conn.DbName = "bench";
+    target::Pool& pool = conn.GetOrmDB();
+
+    size_t columns = 0;
+    uint64_t before = pool.QueriesSent();
+    double grouped = BestSeconds(runs, [&] {
+      columns = 0;
+      for (const auto& t : target::MysqlTableService::ListAllTables(conn, true)) columns += t.DBColumns->size();
+    });
+    uint64_t groupedQueries = (pool.QueriesSent() - before) / runs;
+
+    before = pool.QueriesSent();
+    double perTable = BestSeconds(runs, [&] {
+      for (auto& t : target::MysqlTableService::ListAllTables(conn, false))
+        t.DBColumns = target::MysqlTableService::ListColFromMysql(conn, t.TableName);
+    });
+    uint64_t perTableQueries = (pool.QueriesSent() - before) / runs;
+
+    std::string dumpCmd = "mariadb-dump --no-defaults --no-data -h127.0.0.1 -P" + std::to_string(port) +
+                          " -ubench -pbench-pw bench > /dev/null";
+    bool dumped = true;
+    double dump = BestSeconds(runs, [&] { dumped = Run({"bash", "-c", dumpCmd}, dir.str()) && dumped; });
+
+    std::printf("schema: %d tables, %zu columns\n", tables, columns);
+    std::printf("ListAllTables with columns (one columns query): %8.3f s  %llu statements\n", grouped,
+                static_cast<unsigned long long>(groupedQueries));
+    std::printf("same, one columns query per table:              %8.3f s  %llu statements\n", perTable,
+                static_cast<unsigned long long>(perTableQueries));
+    std::printf("mariadb-dump --no-data:                         %8.3f s%s\n", dump, dumped ? "" : "  (FAILED)");
+    std::printf("ratio to the dump: %.3f (target <= 0.5)\n", grouped / dump);
+  } else {
+    rc = 1;
+  }
+  Run({"bash", Script(), "stop", server}, dir.str());
+  return rc;
+}
