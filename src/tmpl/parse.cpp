@@ -596,7 +596,9 @@ class Parser {
 
   void Run() {
     Lexer lexer(text_);
-    tokens_ = LexAll(lexer);
+    // The lexer stops at the first error; the parser reports it only when it
+    // reaches that token, as an earlier syntax error takes precedence.
+    tokens_ = lexer.Run(lex_error_);
     auto top = NewTree(name_);
     top->root = std::make_unique<ListNode>(Peek().pos);
     while (Peek().type != Tok::Eof) {
@@ -623,12 +625,6 @@ class Parser {
     std::uint32_t slot;
   };
 
-  // The lexer stops at the first error; the parser reports it only when it
-  // reaches that token, as an earlier syntax error takes precedence.
-  std::vector<Token> LexAll(Lexer& lexer) {
-    std::vector<Token> toks = lexer.Run(lex_error_);
-    return toks;
-  }
 
   [[noreturn]] void Errorf(std::uint32_t pos, std::string msg) { throw PosError{std::move(msg), pos}; }
 

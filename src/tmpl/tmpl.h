@@ -45,6 +45,32 @@
 //
 // Records and lists handed to Execute are only read, but they may be read by
 // several executions at once when the same data is shared between threads.
+//
+// Handing a caller's structures to a template, for example a table with its
+// columns (the adapters only borrow; keep them alive while Execute runs):
+//
+//   struct ColumnView : tmpl::Record {
+//     const SysColumns* c;
+//     std::optional<tmpl::Value> Field(std::string_view n) const override {
+//       if (n == "ColumnName") return tmpl::Value::TextRef(c->columnName);
+//       if (n == "Sort") return tmpl::Value::Int(c->sort);
+//       ...                      // one line per field, or a loop over a field table
+//       return std::nullopt;     // unknown name: "can't evaluate field"
+//     }
+//   };
+//   struct TableView : tmpl::Record {
+//     const SysTables* t;
+//     std::vector<ColumnView> columns;                 // one view per column
+//     tmpl::RecordSpan<ColumnView> column_list{nullptr, 0};
+//     std::optional<tmpl::Value> Field(std::string_view n) const override {
+//       if (n == "TbName") return tmpl::Value::TextRef(t->tbName);
+//       if (n == "Columns") return tmpl::Value::ListRef(column_list);
+//       ...
+//     }
+//   };
+//   auto tpl = tmpl::Template::Parse("db.html", text);   // throws TemplateError
+//   std::string out;
+//   tpl.Execute(out, tmpl::Value::RecordRef(table_view)); // throws TemplateError
 #pragma once
 
 #include <cstddef>
