@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libayatana-appindicator3-dev libgtest-dev googletest
   xdg-utils
   # tests: real peers and tools
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client python3
   chromium fonts-noto-cjk
   golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev
   libreoffice-writer-nogui poppler-utils python3-docx
