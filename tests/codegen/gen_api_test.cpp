@@ -1,0 +1,276 @@
+// Code generation through HTTP against the real program: a template tree
+// written into the program's working directory, a table stored in its store
+// file, and the preview and generation endpoints.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json.h"
+#include "store/records.h"
+#include "store/store.h"
+#include "support.h"
+
+using namespace vintrel;
+using vintrel::test::App;
+using vintrel::test::ReadFile;
+using vintrel::test::TempDir;
+using vintrel::test::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Names {
+  std::string module = "system";
+  std::string cls = "SysUser";
+  std::string func = "user";
+};
+
+class GenApiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bin_ = std::make_unique<TempDir>();
+    // The desktop opener is the one peer that cannot run here: a stand-in
+    // records what the program asked it to open, and from where.
+    WriteFile(bin_->path() / "xdg-open", "#!/bin/sh\necho \"$PWD|$*\" >> '" + (bin_->path() / "opened").string() + "'\n");
+    ::chmod((bin_->path() / "xdg-open").c_str(), 0755);
+    app_ = std::make_unique<App>("", std::map<std::string, std::string>{
+                                         {"PATH", bin_->str() + ":" + std::string(::getenv("PATH"))}});
+    db_ = store::Store::Open((app_->dir().path() / ".vintrel").string());
+  }
+  static void TearDownTestSuite() {
+    db_.reset();
+    app_.reset();
+    bin_.reset();
+  }
+  void SetUp() override {
+    fs::remove_all(Dir() / "resources");
+    fs::remove_all(Dir() / "app_gen");
+  }
+
+  static fs::path Dir() { return app_->dir().path(); }
+  static fs::path Root() { return Dir() / "resources/template"; }
+  static fs::path Out() { return Dir() / "app_gen/codes"; }
+
+  static void Template(const std::string& rel, const std::string& text) { WriteFile(Root() / rel, text); }
+
+  // Stores sys_user with two columns and returns its id.
+  static int64_t StoreTable(const Names& n = {}) {
+    store::SysTables t;
+    t.TbName = "sys_user";
+    t.TableComment = "用户";
+    t.PackageName = "com.acme";
+    t.ModuleName = n.module;
+    t.ClassName = n.cls;
+    t.FuncName = n.func;
+    t.Columns.emplace();
+    for (auto [name, comment] : {std::pair{"id", "key"}, std::pair{"user_name", "a<b+c"}}) {
+      store::SysColumns c;
+      c.ColumnName = name;
+      c.ColumnComment = comment;
+      t.Columns->push_back(c);
+    }
+    t.Create(*db_);
+    return t.Id;
+  }
+
+  static Json Call(const std::string& route, const std::string& id) {
+    auto r = app_->Post("/api/tools/" + route + "?id=" + test::UrlEncode(id));
+    EXPECT_EQ(r.status, 200);
+    return Json::parse(r.body);
+  }
+  static Json Call(const std::string& route, int64_t id) { return Call(route, std::to_string(id)); }
+
+  static std::vector<std::string> Keys(const Json& obj) {
+    std::vector<std::string> keys;
+    for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
+    return keys;
+  }
+
+  static std::unique_ptr<TempDir> bin_;
+  static std::unique_ptr<App> app_;
+  static std::unique_ptr<store::Store> db_;
+};
+
+std::unique_ptr<TempDir> GenApiTest::bin_;
+std::unique_ptr<App> GenApiTest::app_;
+std::unique_ptr<store::Store> GenApiTest::db_;
+
+TEST_F(GenApiTest, PreviewAndGenerationMirrorTheTree) {
+  int64_t id = StoreTable();
+  Template("java/{{.ModuleName}}/{{.ClassName}}Controller.java.tpl",
+           "package {{.PackageName}}.{{.ModuleName}};\n"
+           "{{range $i, $c := .Columns}}{{$i}}:{{$c.ColumnName}} {{$c.ColumnComment}}\n{{end}}");
+  Template("README.tpl", "# {{.TbName}}");
+  Template("a/{{.ClassName}}.vue.tpl", "first");
+  Template("b/{{.ClassName}}.vue.tpl", "second");
+  Template("web/{{.FuncName}}.ts.tpl", "u");
+  Template("web/Api.ts.tpl", "A");
+  Template("web/shout.TS.tpl", "S");
+  Template("ignored.TPL", "no");
+  Template("notes.txt", "no");
+  fs::create_directories(Root() / "folder.tpl");
+
+  Json preview = Call("previewCode", id);
+  ASSERT_EQ(preview["code"], 200) << preview.dump();
+  EXPECT_EQ(preview["msg"], "Success!");
+  const Json& data = preview["data"];
+  // Both levels in ascending byte order: upper case before lower case.
+  EXPECT_EQ(Keys(data), (std::vector<std::string>{"", ".TS", ".java", ".ts", ".vue"}));
+  EXPECT_EQ(Keys(data[".ts"]), (std::vector<std::string>{"Api.ts", "user.ts"}));
+  EXPECT_EQ(data[""]["README"], "# sys_user");
+  EXPECT_EQ(data[".java"]["SysUserController.java"],
+            "package com.acme.system;\n0:id key\n1:user_name a&lt;b&#43;c\n");
+  EXPECT_EQ(data[".vue"]["SysUser.vue"], "second");  // the later of two equal names
+  EXPECT_FALSE(fs::exists(Out() / "README"));         // preview writes no file
+
+  Json gen = Call("genCode", id);
+  EXPECT_EQ(gen, Json::parse(R"({"code":200,"data":"","msg":"Code generated successfully！","requestId":""})"));
+  EXPECT_EQ(ReadFile(Out() / "java/system/SysUserController.java"),
+            "package com.acme.system;\n0:id key\n1:user_name a&lt;b&#43;c\n");
+  EXPECT_EQ(ReadFile(Out() / "README"), "# sys_user");
+  EXPECT_EQ(ReadFile(Out() / "a/SysUser.vue"), "first");
+  EXPECT_EQ(ReadFile(Out() / "b/SysUser.vue"), "second");
+  EXPECT_EQ(ReadFile(Out() / "web/user.ts"), "u");
+  EXPECT_FALSE(fs::exists(Out() / "ignored"));
+  EXPECT_FALSE(fs::exists(Out() / "notes"));
+
+  // A second generation overwrites with the current text.
+  Template("README.tpl", "v2");
+  ASSERT_EQ(Call("genCode", id)["code"], 200);
+  EXPECT_EQ(ReadFile(Out() / "README"), "v2");
+
+  // One second later the output folder is handed to the desktop, from the
+  // program's working directory.
+  std::string opened;
+  for (int i = 0; i < 50 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (fs::exists(bin_->path() / "opened")) opened = ReadFile(bin_->path() / "opened");
+  }
+  EXPECT_EQ(opened.substr(0, opened.find('\n')), Dir().string() + "|app_gen");
+}
+
+TEST_F(GenApiTest, EmptyClassNameLeavesTheExtension) {
+  Names n;
+  n.cls = "";
+  int64_t id = StoreTable(n);
+  Template("{{.ClassName}}.html.tpl", "<p>{{.TbName}}</p>");
+  Json preview = Call("previewCode", id);
+  EXPECT_EQ(preview["data"][".html"][".html"], "<p>sys_user</p>") << preview.dump();
+  ASSERT_EQ(Call("genCode", id)["code"], 200);
+  EXPECT_EQ(ReadFile(Out() / ".html"), "<p>sys_user</p>");
+}
+
+TEST_F(GenApiTest, DestinationsOutsideTheOutputRootAreRefused) {
+  TempDir outside;  // a sibling tree a climbing name could reach
+  std::string escape = "../../../" + outside.path().filename().string() + "/x";
+  struct Case {
+    std::string tpl;
+    Names names;
+    std::vector<fs::path> mustNotExist;
+  } cases[] = {
+      {"m/{{.ModuleName}}/f.txt.tpl", {"../../x", "C", "f"}, {Dir() / "app_gen/x"}},
+      {"{{.ModuleName}}/f.txt.tpl", {escape, "C", "f"}, {outside.path() / "x"}},
+      {"{{.ClassName}}.txt.tpl", {"m", escape, "f"}, {outside.path() / "x.txt"}},
+      {"{{.FuncName}}.tpl", {"m", "C", "."}, {}},
+      {"d/{{.FuncName}}/{{.ClassName}}.tpl", {"m", "../../../y", "../../.."}, {Dir() / "y"}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    int64_t id = StoreTable(c.names);
+    Template(c.tpl, "x");
+    for (const char* route : {"previewCode", "genCode"}) {
+      Json r = Call(route, id);
+      EXPECT_EQ(r["code"], 1) << route << " " << c.tpl << " " << r.dump();
+      EXPECT_NE(r["msg"].get<std::string>().find("invalid file path"), std::string::npos) << r.dump();
+      for (const auto& p : c.mustNotExist) EXPECT_FALSE(fs::exists(p)) << route << " created " << p;
+      // Nothing at all was created for the refused template.
+      EXPECT_FALSE(fs::exists(Dir() / "app_gen")) << route << " " << c.tpl;
+    }
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+  }
+}
+
+TEST_F(GenApiTest, ExecutionAndWriteFailuresAreReportedAndTheRestIsWritten) {
+  int64_t id = StoreTable();
+  Template("a_ok.txt.tpl", "A {{.ClassName}}");
+  Template("b_bad.txt.tpl", "half {{index .Columns 5}}");
+  Template("c_dir/out.txt.tpl", "C");
+  Template("d_ok.txt.tpl", "D");
+  fs::create_directories(Out() / "c_dir/out.txt");  // a directory where the file should go
+  WriteFile(Out() / "b_bad.txt", "earlier good output");
+
+  Json gen = Call("genCode", id);
+  EXPECT_EQ(gen["code"], 1) << gen.dump();
+  std::string msg = gen["msg"];
+  EXPECT_NE(msg.find("resources/template/b_bad.txt.tpl"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("index out of range"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("resources/template/c_dir/out.txt.tpl"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("a_ok"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("d_ok"), std::string::npos) << msg;
+  EXPECT_EQ(ReadFile(Out() / "a_ok.txt"), "A SysUser");
+  EXPECT_EQ(ReadFile(Out() / "d_ok.txt"), "D");
+  // A half-rendered text does not replace what was there.
+  EXPECT_EQ(ReadFile(Out() / "b_bad.txt"), "earlier good output");
+
+  Json preview = Call("previewCode", id);
+  EXPECT_EQ(preview["code"], 1) << preview.dump();
+  EXPECT_NE(preview["msg"].get<std::string>().find("b_bad.txt.tpl"), std::string::npos);
+  EXPECT_EQ(preview["msg"].get<std::string>().find("c_dir"), std::string::npos);
+}
+
+TEST_F(GenApiTest, ParseFailureStopsWithTheEnginesMessage) {
+  int64_t id = StoreTable();
+  Template("a.txt.tpl", "A");
+  Template("b.txt.tpl", "line\n{{if}}");
+  Template("c.txt.tpl", "C");
+  for (const char* route : {"previewCode", "genCode"}) {
+    Json r = Call(route, id);
+    EXPECT_EQ(r["code"], 1) << r.dump();
+    EXPECT_EQ(r["msg"].get<std::string>().rfind("CustomError#-1#template: b.txt.tpl:2:", 0), 0u) << r.dump();
+  }
+  // Generation keeps what was written for templates before the broken one.
+  EXPECT_EQ(ReadFile(Out() / "a.txt"), "A");
+  EXPECT_FALSE(fs::exists(Out() / "c.txt"));
+}
+
+TEST_F(GenApiTest, NoTemplatesFound) {
+  int64_t id = StoreTable();
+  for (bool rootExists : {false, true}) {
+    SetUp();
+    if (rootExists) Template("only.txt", "not a template");
+    Json preview = Call("previewCode", id);
+    EXPECT_EQ(preview, Json::parse(R"({"code":500,"data":null,"msg":"template not found!"})"));
+    EXPECT_FALSE(fs::exists(Dir() / "app_gen"));
+    EXPECT_EQ(Call("genCode", id)["code"], 200);
+  }
+}
+
+TEST_F(GenApiTest, UnknownOrMissingIds) {
+  Template("a.txt.tpl", "{{.TbName}}");
+  for (const char* route : {"previewCode", "genCode"}) {
+    EXPECT_EQ(Call(route, 987654), Json::parse(R"({"code":1,"data":null,"msg":"CustomError#-1#抱歉未找到相关信息","requestId":""})"))
+        << route;
+    for (const char* bad : {"", "abc", "0"}) {
+      Json r = Call(route, bad);
+      EXPECT_EQ(r["code"], 1) << route << " " << bad;
+      EXPECT_EQ(r["msg"], "ID 不能为空！") << route << " " << bad;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Out() / "a.txt"));
+}
+
+TEST_F(GenApiTest, IdFromTheFormBody) {
+  int64_t id = StoreTable();
+  Template("a.txt.tpl", "{{.TbName}}");
+  auto r = app_->Post("/api/tools/genCode", "id=" + std::to_string(id));
+  EXPECT_EQ(Json::parse(r.body)["code"], 200) << r.body;
+  EXPECT_EQ(ReadFile(Out() / "a.txt"), "sys_user");
+}
+
+}  // namespace
