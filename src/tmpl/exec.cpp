@@ -84,8 +84,15 @@ void SplitEscapers(ActionNode* a) {
 enum class Flow { Normal, Break, Continue };
 
 // A list window over another list, as produced by slice.
+// A window of a window refers to the original list, so repeated slicing
+// never builds a chain of windows.
 class SliceList : public List {
  public:
+  static Value Make(const Value& list, std::size_t start, std::size_t len) {
+    if (auto* inner = dynamic_cast<const SliceList*>(&list.AsList()))
+      return Value::ListOf(std::make_shared<SliceList>(inner->parent_, inner->start_ + start, len));
+    return Value::ListOf(std::make_shared<SliceList>(list, start, len));
+  }
   SliceList(Value parent, std::size_t start, std::size_t len) : parent_(std::move(parent)), start_(start), len_(len) {}
   std::size_t Size() const override { return len_; }
   Value At(std::size_t i) const override { return parent_.AsList().At(start_ + i); }
@@ -444,6 +451,14 @@ class Executor {
     Fail(ident, std::string("error calling ") + FuncName(ident.func) + ": " + msg);
   }
 
+  // Text produced by a function counts against the output limit too, so one
+  // call cannot build an unbounded value (for example printf with huge widths).
+  Value TextResult(const Arg& ident, std::string s) {
+    if (limits_.max_output && s.size() > limits_.max_output)
+      Fail(ident, "output limit of " + std::to_string(limits_.max_output) + " bytes exceeded");
+    return Value::Text(std::move(s));
+  }
+
   // Calls a function with the argument nodes args[0..n) and, when present,
   // the value piped in as its last argument.
   Value CallFunction(const Value& dot, const Arg& ident, const std::unique_ptr<Arg>* args, std::size_t n,
@@ -493,12 +508,12 @@ class Executor {
       case Func::EvalArgs: {
         std::string s;
         Sprint(s, argv.data(), argv.size());
-        return Value::Text(std::move(s));
+        return TextResult(ident, std::move(s));
       }
       case Func::Println: {
         std::string s;
         Sprintln(s, argv.data(), argv.size());
-        return Value::Text(std::move(s));
+        return TextResult(ident, std::move(s));
       }
       case Func::Printf: {
         at_least(1);
@@ -509,7 +524,7 @@ class Executor {
         }
         std::string s;
         Sprintf(s, argv[0].AsText(), argv.data() + 1, argv.size() - 1);
-        return Value::Text(std::move(s));
+        return TextResult(ident, std::move(s));
       }
       case Func::Html:
       case Func::Js:
@@ -517,7 +532,7 @@ class Executor {
         std::string in = EvalArgsText(argv);
         std::string s;
         ApplyEscaper(f, in, s);
-        return Value::Text(std::move(s));
+        return TextResult(ident, std::move(s));
       }
       case Func::Eq: {
         at_least(1);
@@ -548,7 +563,7 @@ class Executor {
           if (f == Func::JsValEscaper) {
             std::string s;
             JsValEscape(argv[0], s);
-            return Value::Text(std::move(s));
+            return TextResult(ident, std::move(s));
           }
           in = std::string(EscaperInput(f, argv[0], buf));
         } else {
@@ -559,7 +574,7 @@ class Executor {
         }
         std::string s;
         ApplyEscaper(f, in, s);
-        return Value::Text(std::move(s));
+        return TextResult(ident, std::move(s));
       }
     }
   }
@@ -655,7 +670,7 @@ class Executor {
       if (item.AsText().size() == idx[1] - idx[0]) return item;
       return Value::Text(std::string(item.AsText().substr(idx[0], idx[1] - idx[0])));
     }
-    return Value::ListOf(std::make_shared<SliceList>(item, idx[0], idx[1] - idx[0]));
+    return SliceList::Make(item, idx[0], idx[1] - idx[0]);
   }
 
   enum class BasicKind { Invalid, Bool, Int, Float, Text };

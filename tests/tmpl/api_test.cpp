@@ -182,6 +182,25 @@ TEST(TemplateLimits, OutputLimitStopsRunawayTemplates) {
   EXPECT_EQ(full.size(), 10u * 1000u * 1000u);
 }
 
+TEST(TemplateLimits, FunctionResultsCountAgainstTheOutputLimit) {
+  Template t = Template::Parse("t", R"({{$x := printf "%1000000d%1000000d" 1 2}}ok)");
+  std::string out;
+  Limits limits;
+  limits.max_output = 1000000;
+  EXPECT_THROW(t.Execute(out, Value(), limits), TemplateError);
+  limits.max_output = 3000000;
+  t.Execute(out, Value(), limits);
+  EXPECT_EQ(out, "ok");
+}
+
+TEST(TemplateLimits, RepeatedSlicingStaysFlat) {
+  std::vector<Value> items(100000, Value::Int(1));
+  items.back() = Value::Int(2);
+  EXPECT_EQ(Render("{{$l := .}}{{range .}}{{if gt (len $l) 1}}{{$l = slice $l 1}}{{end}}{{end}}{{index $l 0}}",
+                   Value::MakeList(items), Mode::Text),
+            "2");
+}
+
 TEST(TemplateLimits, StepLimitStopsExponentialTemplates) {
   std::string text;
   for (int i = 0; i < 40; ++i)
