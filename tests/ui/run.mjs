@@ -30,6 +30,14 @@ const repoRoot = path.resolve(here, '../..');
 const requireFromWeb = createRequire(path.join(repoRoot, 'web', 'package.json'));
 const { chromium } = requireFromWeb('playwright-core');
 
+// A stray failure inside a page callback must not end the run without its
+// summary; it is counted as a failure of the run.
+let unhandled = 0;
+process.on('unhandledRejection', (err) => {
+  unhandled++;
+  console.log('FAIL unhandled rejection:', err && err.stack ? err.stack : err);
+});
+
 async function main() {
   const [binary, filter = ''] = process.argv.slice(2);
   if (!binary || !fs.existsSync(binary)) {
@@ -104,6 +112,7 @@ async function main() {
     await browser.close();
     await program.stop();
   }
+  counts.failed += unhandled;
   if (counts.failed > 0 && process.env.VINTREL_UI_SHOW_LOG === '1') console.log(program.log());
   console.log(`${counts.passed} passed, ${counts.failed} failed, ${counts.skipped} skipped`);
   process.exit(counts.failed > 0 ? 1 : 0);

@@ -93,8 +93,23 @@ test('workspace: 增量导入 imports every table and view of the profile', { ne
   const profile = await freshProfile(api, mariadb);
   await openWorkspace(page, base, profile.id);
   const requests = recordRequests(page);
+  // The import call is held back for 5.6 s on its way to the server, so that
+  // the page's periodic search shows while it runs.
+  await page.route('**/api/tools/importAllTables**', async (route) => {
+    await new Promise((r) => setTimeout(r, 5600));
+    await route.continue();
+  });
+  const searches = () => requests.filter((r) => r.path === '/api/tools/listSysTable').length;
+  const started = Date.now();
   await page.locator('.btn-import-all').click();
+  await page.locator('.action-bar .busy').waitFor();
   assertEqual(await expectToast(page, 'Success', 60000), 'info', 'import toast');
+  await page.locator('.action-bar .busy').waitFor({ state: 'detached' });
+  const ticks = Math.floor((Date.now() - started) / 5000);
+  const during = searches();
+  assert(during >= 1 && during <= ticks + 1, `one search every 5 s while the import runs: ${during} in ${ticks * 5}+ s`);
+  await page.waitForTimeout(5500);
+  assertEqual(searches(), during, 'no search after the import ended');
   assertEqual((await api.listSysTable(profile.id)).count, SAKILA_TABLES + SAKILA_VIEWS, 'stored tables');
   const call = requests.find((r) => r.path === '/api/tools/importAllTables');
   assertEqual(call.query.dbId, String(profile.id), 'import parameters');
@@ -215,8 +230,20 @@ test('workspace: export Word, HTML and Markdown and fetch the files from /app_ge
     await dismissToasts(page);
     const exportButton = page.locator(`.btn-export-${type}`);
     assertEqual((await exportButton.innerText()).trim(), button, 'export button text');
+    // Held back on its way to the server until the buttons have been looked at.
+    let release;
+    const held = new Promise((r) => (release = r));
+    await page.route('**/api/tools/genDoc**', async (route) => {
+      await held;
+      await route.continue();
+    });
     await exportButton.click();
+    await page.locator('.action-bar .busy').waitFor();
+    const disabled = await page.locator('.action-bar button[class*=btn-export-]').evaluateAll((els) => els.map((e) => e.disabled));
+    assertEqual(disabled, ['docx', 'html', 'md'].map((t) => t === type), `only ${button} disabled while it runs`);
+    release();
     assertEqual(await expectToast(page, /^success！$/, 30000), 'warning', `${button} toast`);
+    await page.unroute('**/api/tools/genDoc**');
     const call = requests.filter((r) => r.path === '/api/tools/genDoc').at(-1);
     assertEqual(call.query, { id: String(profile.id), typeCode: type }, `${button} parameters`);
     const name = await appGenFile(base, ext);
