@@ -17,7 +17,7 @@ APT_PACKAGES=(
   golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev
   libreoffice-writer-nogui poppler-utils python3-docx
   clang libclang-rt-14-dev
-  curl procps unzip
+  curl procps unzip openssl
   # benchmarks
   wrk nginx-light pandoc
 )
