@@ -124,9 +124,9 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self):
         body = self.read_body()
         self.record(body)
-        spec = self.headers.get("X-Stub-Reply")
-        if spec:
-            reply = json.loads(raw_text(spec))
+        wanted = self.headers.get("X-Stub-Reply")
+        if wanted:
+            reply = json.loads(raw_text(wanted))
             status = int(reply.get("status", 200))
             headers = reply.get("headers", [])
             if "bodyHex" in reply:
