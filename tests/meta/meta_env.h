@@ -1,0 +1,76 @@
+// Shared set-up of the endpoint tests: the test MariaDB, schemas made for
+// one test each, and the real program with helpers that call its API.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "mariadb.h"
+#include "support.h"
+
+namespace vintrel::test {
+
+#define REQUIRE_MARIADB()                                                     \
+  ASSERT_TRUE(::vintrel::test::TestMariaDb().running()) << ::vintrel::test::TestMariaDb().error()
+
+// A URL-encoded form body from key/value pairs.
+std::string Form(std::initializer_list<std::pair<std::string, std::string>> fields);
+
+// Creates a schema with a name of its own on the test server and runs `ddl`
+// inside it; returns the schema's name.
+std::string NewSchema(const std::string& ddl);
+// Runs `sql` inside `schema` as root.
+std::string SqlIn(const std::string& schema, const std::string& sql);
+
+// The real program in a temp directory, with its own store.
+class Program {
+ public:
+  Program() : app_(std::make_unique<App>()) {}
+
+  // POST with a form body (or none); the answer's JSON.
+  Json Post(const std::string& target, const std::string& form = "");
+  // POST with a JSON body; the answer's JSON.
+  Json PostJson(const std::string& target, const Json& body);
+  HttpResponse Raw(const std::string& method, const std::string& target, const std::string& body = "",
+                   const std::string& contentType = "application/x-www-form-urlencoded");
+
+  // Saves a profile for `schema` on the test server (or on host:port for
+  // other servers) and returns its id as text.
+  std::string AddProfile(const std::string& schema, const std::string& dbType = "mysql",
+                         const std::string& port = "", const std::string& user = "", const std::string& pwd = "");
+
+  // Stored tables of a profile (listSysTable, one page of up to 1,000).
+  Json Tables(const std::string& dbId);
+  // getSysTableInfo of a table id: {"info":..., "list":[...]}.
+  Json Info(int64_t id);
+  // The id of the first stored table named `name` in profile `dbId`; 0 if none.
+  int64_t TableId(const std::string& dbId, const std::string& name);
+  // The store file of the program.
+  std::string StorePath() const { return (app_->dir().path() / ".vintrel").string(); }
+  App& app() { return *app_; }
+
+ private:
+  std::unique_ptr<App> app_;
+};
+
+// The Doris-like catalogue server of tests/support/doris_fake.py on a free
+// port, serving the catalogue file `catalogPath`; stopped when destroyed.
+class DorisFake {
+ public:
+  explicit DorisFake(const std::string& catalogPath);
+  int port() const { return port_; }
+  bool ready() const { return ready_; }
+
+ private:
+  int port_;
+  bool ready_ = false;
+  std::unique_ptr<Process> process_;
+};
+
+std::string SourcePath(const std::string& relative);
+
+}  // namespace vintrel::test
