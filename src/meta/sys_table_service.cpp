@@ -3,6 +3,7 @@
 #include "meta/sys_table_service.h"
 
 #include <charconv>
+#include <climits>
 #include <optional>
 #include <unordered_map>
 
@@ -107,25 +108,23 @@ SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTable
   if (!filter.DbName.empty()) add("\"db_name\"=?", filter.DbName);
   if (filter.DbId != 0) add("\"db_id\"=?", filter.DbId);
 
-  const int64_t skip = (page.pageIndex - 1) * page.pageSize;
+  // Page indexes come from clients: a product that does not fit skips everything.
+  int64_t skip = 0;
+  if (__builtin_mul_overflow(page.pageIndex - 1, page.pageSize, &skip))
+    skip = (page.pageIndex > 0) == (page.pageSize > 0) ? INT64_MAX : 0;
   std::vector<store::SqlValue> pageArgs = args;
   pageArgs.emplace_back(page.pageSize);
   pageArgs.emplace_back(skip > 0 ? skip : int64_t{0});
 
   SysTablePage out;
-  try {
-    auto conn = db.Acquire();
-    ReadSnapshot snapshot(*conn);
-    // Equal sorts keep the store's (insertion) order.
-    out.list = store::SelectRows<store::SysTables>(
-        *conn, where + " ORDER BY \"sort\" DESC, \"id\" LIMIT ? OFFSET ?", pageArgs);
-    auto st = conn->Prepare("SELECT count(*) FROM \"sys_tables\" " + where);
-    st.BindAll(args);
-    out.count = st.Step() ? st.Int(0) : 0;
-  } catch (...) {
-    out = {};
-    throw;
-  }
+  auto conn = db.Acquire();
+  ReadSnapshot snapshot(*conn);
+  // Equal sorts keep the store's (insertion) order.
+  out.list = store::SelectRows<store::SysTables>(
+      *conn, where + " ORDER BY \"sort\" DESC, \"id\" LIMIT ? OFFSET ?", pageArgs);
+  auto st = conn->Prepare("SELECT count(*) FROM \"sys_tables\" " + where);
+  st.BindAll(args);
+  out.count = st.Step() ? st.Int(0) : 0;
   return out;
 }
 

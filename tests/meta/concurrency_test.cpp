@@ -16,7 +16,7 @@ TEST(Concurrency, ListingAndEditingDuringImportOfAllTables) {
   std::string ddl = "CREATE TABLE keeper (id int PRIMARY KEY, name varchar(8));\n";
   for (int i = 0; i < kTables; ++i)
     ddl += "CREATE TABLE c" + std::to_string(i) +
-           " (id bigint PRIMARY KEY, a varchar(10), b int, c datetime, d decimal(9,2), e text);\n";
+           " (id bigint PRIMARY KEY, a varchar(10), b int, c datetime, d decimal(9,2), e text) ENGINE=MyISAM;\n";
   std::string schema = NewSchema(ddl);
   Program p;
   std::string dbId = p.AddProfile(schema);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "core/stop.h"
@@ -130,6 +131,8 @@ TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
       {"database name", filter(0, "user", "", "other"), {0, 10}, {"user_log"}, 1},
       {"every profile", filter(0, "user"), {0, 10}, {"sys_user", "USER_ROLE", "user_log", "sysxuser"}, 4},
       {"page past the end", filter(1), {9, 10}, {}, 4},
+      {"page index too large to multiply", filter(1), {INT64_MAX, 10}, {}, 4},
+      {"negative page index", filter(1), {-3, 2}, {"orders", "sys_user"}, 4},
   };
   for (const auto& c : cases) {
     auto page = SysTableService::GetPage(c.page, c.filter, *db);
