@@ -195,6 +195,21 @@ TEST(Edit, DeleteSkipsPiecesThatAreNoIds) {
   EXPECT_EQ(Ids(p.Tables(im.dbId)), (std::vector<int64_t>{1, 2}));
 }
 
+TEST(Edit, DeleteThatFailsForOneTableIsReportedAndTheOthersGo) {
+  REQUIRE_MARIADB();
+  Imported im(3);
+  Program& p = im.p;
+  {
+    auto db = store::Store::Open(p.StorePath());
+    db->Exec("CREATE TRIGGER keep_two BEFORE DELETE ON sys_tables WHEN old.id=2 BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  }
+  Json r = p.Post("/api/tools/delTable", "ids=1,2,3");
+  EXPECT_EQ(r["code"], 1);
+  EXPECT_EQ(r["msg"], "CustomError#-1#kept");
+  EXPECT_EQ(Ids(p.Tables(im.dbId)), (std::vector<int64_t>{2}));
+  EXPECT_EQ(p.Info(2)["list"].size(), 2u);  // rolled back with its table
+}
+
 TEST(Edit, ClearKeepsProfiles) {
   REQUIRE_MARIADB();
   Imported im(2);
