@@ -1,0 +1,193 @@
+// Document export benchmark: the HTML, Markdown and Word exports of one
+// profile with many imported tables, each in a process of its own so that
+// its peak memory is its own, and beside them pandoc converting our Markdown
+// document to .docx, a peer that writes Word files.
+//
+//   bench_docs [tables=1000] [columns=20]
+//
+// Prints, per format, the export's own time, the process's wall time, its
+// peak resident memory and the file size. Targets: every export under 1 s;
+// the Word export at least 15 times faster than pandoc, under 90 MB.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/stop.h"
+#include "docs/docs.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace vintrel;
+
+namespace {
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A profile "bench" with `tables` tables of `columns` columns each, with
+// names, types, keys and Chinese comments of everyday length.
+int64_t FillStore(store::Store& db, int tables, int columns) {
+  store::SysDb profile;
+  profile.DbName = "bench";
+  profile.Title = "bench";
+  profile.Remark = "基准测试库";
+  profile.Insert(db);
+  char name[32];
+  for (int t = 0; t < tables; ++t) {
+    std::snprintf(name, sizeof name, "biz_table_%04d", t);
+    store::SysTables table;
+    table.DbId = profile.Id;
+    table.TbName = name;
+    table.TableComment = std::string("业务表 ") + name + " 的说明";
+    table.Columns.emplace();
+    for (int c = 0; c < columns; ++c) {
+      store::SysColumns col;
+      col.ColumnName = c == 0 ? "id" : "column_name_" + std::to_string(c);
+      col.ColumnType = c == 0 ? "bigint(20) unsigned" : (c % 3 ? "varchar(255)" : "int(11)");
+      col.ColumnKey = c == 0 ? "PRI" : "";
+      col.IsRequired = c < 4 ? "1" : "";
+      col.ColumnDefault = c % 3 == 0 && c ? "0" : "";
+      col.ColumnComment = "字段 " + std::to_string(c) + " 的中文说明 & 备注";
+      col.GoField = "ColumnName" + std::to_string(c);
+      col.JsonField = "columnName" + std::to_string(c);
+      col.GoType = "string";
+      col.JavaType = "String";
+      col.HtmlType = "input";
+      col.QueryType = "EQ";
+      table.Columns->push_back(std::move(col));
+    }
+    table.Create(db);
+  }
+  return profile.Id;
+}
+
+// Child: one export, printing its own time on standard output.
+int ExportOnce(const std::string& format, const std::string& dir) {
+  store::Setup(dir + "/.vintrel");
+  store::SysDb profile;
+  profile.Id = 1;
+  profile.LoadById();
+  std::string out = dir + "/app_gen";
+  auto start = Clock::now();
+  docs::DocResult r;
+  try {
+    if (format == "html") r = docs::DocGenService::GenHtmlDoc(profile, out);
+    if (format == "md") r = docs::DocGenService::GenMD(profile, out);
+    if (format == "docx") r = docs::DocGenService::GenFileDocx(profile, out);
+  } catch (const Stop& s) {
+    std::fprintf(stderr, "stopped: %s\n", s.text().c_str());
+    return 1;
+  }
+  double secs = Seconds(Clock::now() - start);
+  if (r.error) {
+    std::fprintf(stderr, "failed: %s\n", r.error->c_str());
+    return 1;
+  }
+  std::printf("%.6f %s\n", secs, (out + "/" + r.fileName).c_str());
+  return 0;
+}
+
+struct ChildResult {
+  int status = -1;
+  double wall = 0;
+  long maxRssKb = 0;
+  std::string out;
+};
+
+// Runs `argv` with standard output captured; wall time and peak memory from wait4.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& outFile) {
+  auto start = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::FILE* f = std::freopen(outFile.c_str(), "w", stdout);
+    (void)f;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ChildResult r;
+  r.wall = Seconds(Clock::now() - start);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.maxRssKb = usage.ru_maxrss;
+  if (std::FILE* f = std::fopen(outFile.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
+    std::fclose(f);
+  }
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--export") return ExportOnce(argv[2], argv[3]);
+  int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
+  int columns = argc > 2 ? std::atoi(argv[2]) : 20;
+
+  fs::path dir = fs::temp_directory_path() / ("bench-docs-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    auto db = store::Store::Open((dir / ".vintrel").string());
+    db->Migrate();
+    auto start = Clock::now();
+    FillStore(*db, tables, columns);
+    db->Checkpoint();
+    std::printf("store: %d tables x %d columns stored in %.2f s\n\n", tables, columns, Seconds(Clock::now() - start));
+  }
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::printf("%-8s %10s %10s %10s %12s\n", "format", "export s", "process s", "peak MB", "file MB");
+  double docxSeconds = 0, docxWall = 0;
+  long docxRss = 0;
+  std::string markdown;
+  bool allUnderSecond = true;
+  for (const char* format : {"html", "md", "docx"}) {
+    ChildResult r = RunChild({self, "--export", format, dir.string()}, (dir / "child.out").string());
+    if (r.status != 0) {
+      std::printf("%-8s failed (status %d)\n", format, r.status);
+      return 1;
+    }
+    double secs = std::atof(r.out.c_str());
+    std::string file = r.out.substr(r.out.find(' ') + 1);
+    while (!file.empty() && file.back() == '\n') file.pop_back();
+    double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+    std::printf("%-8s %10.3f %10.3f %10.1f %12.2f\n", format, secs, r.wall, r.maxRssKb / 1024.0, mb);
+    allUnderSecond = allUnderSecond && secs < 1.0;
+    if (std::string(format) == "docx") {
+      docxSeconds = secs;
+      docxWall = r.wall;
+      docxRss = r.maxRssKb;
+    }
+    if (std::string(format) == "md") markdown = file;
+  }
+
+  ChildResult pandoc = RunChild({"pandoc", "-f", "markdown", "-t", "docx", "-o", (dir / "pandoc.docx").string(), markdown},
+                                (dir / "pandoc.out").string());
+  if (pandoc.status != 0) {
+    std::printf("pandoc   failed (status %d); is Debian's pandoc installed?\n", pandoc.status);
+  } else {
+    std::printf("%-8s %10s %10.3f %10.1f %12.2f   (our Markdown document to .docx)\n", "pandoc", "-", pandoc.wall,
+                pandoc.maxRssKb / 1024.0, static_cast<double>(fs::file_size(dir / "pandoc.docx")) / 1e6);
+    std::printf("\nWord export vs pandoc: %.1fx faster (%.1fx counting our whole process)\n",
+                pandoc.wall / docxSeconds, pandoc.wall / docxWall);
+  }
+  std::printf("targets: every export < 1 s: %s; Word >= 15x pandoc: %s; Word peak < 90 MB: %s\n",
+              allUnderSecond ? "met" : "MISSED",
+              pandoc.status == 0 && pandoc.wall / docxSeconds >= 15 ? "met" : "MISSED",
+              docxRss / 1024.0 < 90 ? "met" : "MISSED");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}

@@ -1,0 +1,130 @@
+// The document record: building it from the store, handing it to the
+// template engine, rendering, and the names of the document files.
+#include <ctime>
+
+#include "codegen/record_view.h"
+#include "core/embedded.h"
+#include "core/stop.h"
+#include "docs/docs.h"
+#include "docs/render.h"
+#include "meta/sys_table_service.h"
+#include "store/store.h"
+
+namespace vintrel::docs {
+
+namespace {
+
+// The record as template data: its text fields by name and ListTable as a
+// list of table views, each with its columns. Borrows the record.
+class DocRecord : public tmpl::Record {
+ public:
+  explicit DocRecord(const DBTablesDTO& doc)
+      : doc_(doc), tables_(codegen::RecordListValue(doc.ListTable)) {}
+
+  std::optional<tmpl::Value> Field(std::string_view name) const override {
+    if (name == "ListTable") return tables_;
+    if (const std::string* text = TextField(name)) return tmpl::Value::TextRef(*text);
+    return std::nullopt;
+  }
+
+  std::vector<std::string_view> FieldNames() const override {
+    return {"Title", "DbName", "Author", "CreatedTime", "UpdatedTime", "Remark", "Version", "ListTable"};
+  }
+
+  std::string_view TypeName() const override { return "DBTablesDTO"; }
+
+ private:
+  const std::string* TextField(std::string_view name) const {
+    if (name == "Title") return &doc_.Title;
+    if (name == "DbName") return &doc_.DbName;
+    if (name == "Author") return &doc_.Author;
+    if (name == "CreatedTime") return &doc_.CreatedTime;
+    if (name == "UpdatedTime") return &doc_.UpdatedTime;
+    if (name == "Remark") return &doc_.Remark;
+    if (name == "Version") return &doc_.Version;
+    return nullptr;
+  }
+
+  const DBTablesDTO& doc_;
+  tmpl::Value tables_;
+};
+
+std::string JoinName(std::string_view a, std::string_view b, std::string_view c, std::string_view d,
+                     std::string_view e) {
+  std::string s;
+  s.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
+  s.append(a).append(b).append(c).append(d).append(e);
+  return s;
+}
+
+}  // namespace
+
+DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& db) {
+  DBTablesDTO doc;
+  doc.Title = "数据库设计文档";
+  doc.DbName = profile.DbName;
+  doc.Remark = profile.Remark;
+  // The listing stops the request itself on a missing id or a store failure.
+  doc.ListTable = meta::SysTableService::ListAllTables(profile, db);
+  Assert1(doc.ListTable.empty(), "请先导入表！");
+  return doc;
+}
+
+std::string_view EmbeddedDocFile(std::string_view path) {
+  auto data = FindEmbedded(path);
+  if (!data) HasError("embedded file missing: " + std::string(path), "", -1);
+  return *data;
+}
+
+tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text) {
+  try {
+    return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html);
+  } catch (const tmpl::TemplateError& e) {
+    HasError(e.what(), "", -1);
+  }
+}
+
+std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out) {
+  // Reserving generously costs nothing resident (untouched pages stay
+  // unmapped) and spares the copies of a growing buffer, which would
+  // otherwise double the peak memory of a large document.
+  std::size_t columns = 0;
+  for (const auto& t : doc.ListTable) columns += t.Columns ? t.Columns->size() : 0;
+  out.reserve(out.size() + 64 * 1024 + doc.ListTable.size() * 4096 + columns * 1536);
+  DocRecord record(doc);
+  try {
+    tpl.Execute(out, tmpl::Value::RecordRef(record));
+  } catch (const tmpl::TemplateError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+void RequirePlainFileName(std::string_view dbName) { Assert1(!IsPlainFileNamePart(dbName), kNotAFileName); }
+
+std::string GetCurrentDayStr() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+  return day;
+}
+
+bool IsPlainFileNamePart(std::string_view dbName) {
+  return dbName.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string HtmlFileName(std::string_view dbName, std::string_view day) {
+  return JoinName(dbName, "_数据库文档_", day, ".html", "");
+}
+
+std::string MarkdownFileName(std::string_view dbName, std::string_view day) {
+  return JoinName(dbName, "_数据库文档_", day, ".md", "");
+}
+
+std::string DocxFileName(std::string_view dbName, std::string_view day) {
+  return JoinName("数据库设计文档_", dbName, "_", day, ".docx");
+}
+
+}  // namespace vintrel::docs

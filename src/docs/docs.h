@@ -1,0 +1,93 @@
+// Database design documents: the document record of one connection profile
+// and its three renderings, a single HTML page, a Markdown file and a Word
+// document, each written into an output directory.
+//
+// The record is built from the local store only (the imported tables and
+// their columns); the target database is never contacted. The templates are
+// carried inside the program ("tpl/single_doc/database.html",
+// "tpl/single_doc/db.md", "tpl/docx/document.xml" with the Word package
+// "tpl/docx/db.docx") and rendered by the template engine with its HTML-aware
+// escaping.
+//
+// Failures the client must see stop the request (core/stop.h); failures after
+// rendering are returned in DocResult::error for the caller to report. No
+// export leaves a half-written document under its final name: documents are
+// written under a temporary name and renamed into place.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/records.h"
+
+namespace vintrel::store {
+class Store;
+}
+
+namespace vintrel::docs {
+
+// The document record. Templates reach its fields by these names.
+struct DBTablesDTO {
+  std::string Title;        // always "数据库设计文档"
+  std::string DbName;       // the profile's database name
+  std::string Author;       // empty
+  std::string CreatedTime;  // empty
+  std::string UpdatedTime;  // empty
+  std::string Remark;       // the profile's remark
+  std::string Version;      // empty
+  std::vector<store::SysTables> ListTable;  // the profile's tables with their columns
+};
+
+// The outcome of one export: the file name (without directory) and, when the
+// document could not be produced, the reason. On error no file exists under
+// the name.
+struct DocResult {
+  std::string fileName;
+  std::optional<std::string> error;
+};
+
+struct DocGenService {
+  // The record of `profile`: its tables in store order with their columns.
+  // Stops with "Id不能为空！" for profile id 0, with the store's text when the
+  // tables cannot be listed, and with "请先导入表！" when none was imported.
+  static DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
+
+  // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when
+  // missing). Stops before anything is written when the database name is not
+  // a plain file-name part, when the record cannot be built (see GetDbInfo)
+  // and, with code -1, when the embedded template cannot be parsed. A
+  // rendering or write failure is returned as the error, and then nothing is
+  // written under the name.
+  static DocResult GenHtmlDoc(const store::SysDb& profile, const std::string& outDir,
+                              store::Store& db = store::Db());
+
+  // As GenHtmlDoc for "<DbName>_数据库文档_<day>.md".
+  static DocResult GenMD(const store::SysDb& profile, const std::string& outDir,
+                         store::Store& db = store::Db());
+
+  // Writes "数据库设计文档_<DbName>_<day>.docx" into `outDir`: the embedded
+  // package with its body part replaced by the rendered body template. Works
+  // in a directory of its own below `outDir`, removed at the end on every
+  // path, so exports running at the same time never share working files.
+  // Stops as GenHtmlDoc does, and also when rendering, unpacking the package
+  // or writing the body fails; a failure to pack or to move the result into
+  // place is returned as the error.
+  static DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir,
+                               store::Store& db = store::Db());
+};
+
+// The current local date as "YYYY-MM-DD".
+std::string GetCurrentDayStr();
+
+// True when `dbName` can stand inside a file name without changing the
+// directory the file lands in: no "/" , no "\" and no NUL byte.
+bool IsPlainFileNamePart(std::string_view dbName);
+
+// The document file names for a database name and a day.
+std::string HtmlFileName(std::string_view dbName, std::string_view day);
+std::string MarkdownFileName(std::string_view dbName, std::string_view day);
+std::string DocxFileName(std::string_view dbName, std::string_view day);
+
+}  // namespace vintrel::docs

@@ -1,0 +1,84 @@
+// The Word document: the embedded package unpacked into a working directory
+// of the export's own, its body part replaced by the rendered body template,
+// packed again and moved into place under the document's name.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "codegen/files.h"
+#include "core/stop.h"
+#include "core/uuid.h"
+#include "docs/docs.h"
+#include "docs/render.h"
+
+namespace vintrel::docs {
+
+namespace {
+
+// A working directory private to one export, removed with everything in it
+// when the export ends, whether it succeeded, failed or was stopped.
+class WorkDir {
+ public:
+  explicit WorkDir(const std::string& parent) : path_(parent + "/tmp-" + NewUuidV4()) {}
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
+  tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate);
+  std::string body;
+  if (auto err = RenderDoc(tpl, doc, body)) HasError1(*err);
+  // Values are escaped as element content, but characters XML forbids
+  // outright (control characters, broken UTF-8) would still make the
+  // document unreadable for every word processor.
+  SanitizeXmlText(body);
+  return body;
+}
+
+}  // namespace
+
+DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                     const WordSources& sources) {
+  std::string body = RenderBody(doc, sources.bodyTemplate);
+
+  files::PathCreateIfNotExist(outDir);
+  WorkDir work(outDir);
+  if (auto err = files::PathCreateIfNotExist(work.path())) HasError1(*err);
+
+  std::string packageCopy = work.path() + "/package.tmp";
+  if (auto err = files::FileCreate(sources.package, packageCopy)) HasError1(*err);
+  std::string parts = work.path() + "/package";
+  if (auto err = files::Unzip(packageCopy, parts)) HasError1(*err);
+  std::remove(packageCopy.c_str());
+
+  if (auto err = files::FileCreate(body, parts + "/word/document.xml")) HasError1(*err);
+  std::string().swap(body);  // the packing below reads the file; free the copy first
+
+  std::string packed = work.path() + "/result.docx";
+  if (auto err = files::Zip(parts, packed)) return {fileName, *err};
+  // The document appears under its name only complete; a concurrent export
+  // of the same name replaces it as a whole.
+  std::string target = outDir + "/" + fileName;
+  if (std::rename(packed.c_str(), target.c_str()) != 0)
+    return {fileName, "rename " + packed + " " + target + ": " + std::strerror(errno)};
+  return {fileName, std::nullopt};
+}
+
+DocResult DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
+  RequirePlainFileName(profile.DbName);
+  DBTablesDTO doc = GetDbInfo(profile, db);
+  std::string fileName = DocxFileName(profile.DbName, GetCurrentDayStr());
+  return ExportDocx(doc, outDir, fileName,
+                    {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
+}
+
+}  // namespace vintrel::docs

@@ -1,0 +1,74 @@
+// The export endpoint: validates the request, loads the profile, exports the
+// chosen format into "app_gen" and shows the result on the desktop.
+#include "docs/gen_api.h"
+
+#include <vector>
+
+#include "core/desktop.h"
+#include "core/settings.h"
+#include "core/stop.h"
+#include "docs/docs.h"
+#include "docs/local_ip.h"
+#include "http/context.h"
+#include "http/reply.h"
+#include "http/router.h"
+#include "store/schema.h"
+#include "store/store.h"
+
+namespace vintrel::docs {
+
+namespace {
+
+constexpr const char* kOutputDir = "app_gen";
+
+store::SysDb LoadProfile(http::Context& c) {
+  store::SysDb profile;
+  // Only the id is used; everything else the UI sends is reloaded. An id
+  // that is not a whole number is left at 0.
+  store::BindForm(profile, c.Form());
+  Assert1(profile.Id == 0, "id不能为空！！");
+  try {
+    profile.LoadById();
+  } catch (const store::StoreError& e) {
+    Assert1(true, e.what());
+  }
+  return profile;
+}
+
+DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
+  if (typeCode == "md") return DocGenService::GenMD(profile, kOutputDir);
+  if (typeCode == "docx") return DocGenService::GenFileDocx(profile, kOutputDir);
+  return DocGenService::GenHtmlDoc(profile, kOutputDir);
+}
+
+}  // namespace
+
+void GenApi::GenDoc(http::Context& c) {
+  std::string typeCode = c.Query("typeCode");
+  Assert1(typeCode.empty(), "typeCode导出类型不能为空");
+  store::SysDb profile = LoadProfile(c);
+  DocResult result = Export(typeCode, profile);
+  if (result.error) HasError1(*result.error);
+  ShowDocumentLater(result.fileName);
+  http::OK(c, "", "success！");
+}
+
+void ShowDocumentLater(const std::string& fileName) {
+  std::vector<std::string> targets;
+  // The name goes into the address as it is: the browser encodes it.
+  if (AppConfig().Read("biz", "open_file") == "1")
+    targets.push_back("http://" + GetLocalIp() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
+  targets.push_back(kOutputDir);
+  OpenLaterInBackground(std::move(targets));
+}
+
+}  // namespace vintrel::docs
+
+namespace vintrel {
+
+void RegisterDocsRoutes(http::Router& router) {
+  auto tools = router.NewGroup("/api/tools", true);
+  tools.POST("/genDoc", &docs::GenApi::GenDoc);
+}
+
+}  // namespace vintrel

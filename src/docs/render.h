@@ -1,0 +1,64 @@
+// Pieces of the document exports below the DocGenService operations: the
+// embedded templates, rendering a record, XML-safe text, replacing a file as
+// a whole, and the Word export from given sources. Tests and benchmarks use
+// them to drive one step with their own inputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "docs/docs.h"
+#include "tmpl/tmpl.h"
+
+namespace vintrel::docs {
+
+inline constexpr std::string_view kHtmlTemplatePath = "tpl/single_doc/database.html";
+inline constexpr std::string_view kMarkdownTemplatePath = "tpl/single_doc/db.md";
+inline constexpr std::string_view kWordBodyTemplatePath = "tpl/docx/document.xml";
+inline constexpr std::string_view kWordPackagePath = "tpl/docx/db.docx";
+
+// Stops the request with kNotAFileName when `dbName` is not a plain
+// file-name part (IsPlainFileNamePart), before anything is written.
+inline constexpr std::string_view kNotAFileName = "数据库名含路径分隔符，不能用作文件名！";
+void RequirePlainFileName(std::string_view dbName);
+
+// The bytes of an embedded document template or package. Stops the request
+// (HasError, code -1) when the program does not carry it.
+std::string_view EmbeddedDocFile(std::string_view path);
+
+// Parses a document template in the engine's HTML mode. Stops the request
+// (HasError, code -1, the engine's message) when it cannot be parsed.
+tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text);
+
+// Renders `doc` with `tpl`, appending to `out`. Returns the engine's message
+// when execution fails (`out` then holds the output up to the failure).
+std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out);
+
+// Replaces, in place, everything XML 1.0 does not allow in a document with
+// U+FFFD: control characters other than tab, line feed and carriage return,
+// bytes that are not UTF-8, surrogates, and U+FFFE / U+FFFF. Text that is
+// already allowed is left untouched (and not copied).
+void SanitizeXmlText(std::string& text);
+
+// Writes `content` as the file `dir`/`name`: first to a temporary file in
+// `dir`, then renamed over the name, so the name never holds a partial file.
+// Returns the error text; the temporary file is removed on failure.
+std::optional<std::string> WriteReplacing(std::string_view content, const std::string& dir,
+                                          const std::string& name);
+
+// What a Word document is made from: a complete package and the template of
+// its body part "word/document.xml".
+struct WordSources {
+  std::string_view package;
+  std::string_view bodyTemplate;
+};
+
+// Writes the Word document `fileName` for `doc` into `outDir` (see
+// DocGenService::GenFileDocx; the file-name rule and the record are the
+// caller's). The working directory "<outDir>/tmp-<uuid>" is removed on
+// every path, stops included.
+DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                     const WordSources& sources);
+
+}  // namespace vintrel::docs
