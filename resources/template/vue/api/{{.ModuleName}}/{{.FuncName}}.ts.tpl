@@ -1,0 +1,84 @@
+{{- /*
+  REST calls of one table for the generated pages. This file is template
+  text in HTML context, so it is written without any "<" (no generic type
+  arguments): see README.md.
+*/ -}}
+// REST calls of table {{.TbName}}: list, read, add,
+// update and remove rows, and the options of dictionary types. The generated
+// Go and Java backends serve these routes below /api/{{.ModuleName}}/{{.FuncName}};
+// every answer is { code, msg, data } with code 200 on success.
+import axios from 'axios';
+
+const base = '/api/{{.ModuleName}}/{{.FuncName}}';
+
+// One row of {{.TbName}}.
+export interface Row {
+{{- range .Columns}}
+  '{{.JsonField}}'?: {{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}} | null;
+{{- end}}
+}
+
+// The filters of the list and the page asked for.
+export interface Query {
+  pageIndex: number;
+  pageSize: number;
+{{- range .Columns}}{{if eq .IsQuery "1"}}
+  '{{.JsonField}}'?: string;
+{{- end}}{{end}}
+}
+
+export interface Page {
+  list: Row[];
+  total: number;
+}
+
+export interface Option {
+  label: string;
+  value: string;
+}
+
+interface Reply {
+  code: number;
+  msg: string;
+  data: unknown;
+}
+
+// The data of a successful answer; a failed one becomes an Error with its message.
+function unwrap(reply: Reply) {
+  if (reply.code !== 200) {
+    throw new Error(reply.msg);
+  }
+  return reply.data;
+}
+
+export async function list(query: Query) {
+  const res = await axios.get(base, { params: query });
+  return unwrap(res.data) as Page;
+}
+
+export async function get(id: string | number) {
+  const res = await axios.get(base + '/' + encodeURIComponent(String(id)));
+  return unwrap(res.data) as Row;
+}
+
+export async function add(row: Row) {
+  const res = await axios.post(base, row);
+  return unwrap(res.data) as Row;
+}
+
+export async function update(row: Row) {
+  const res = await axios.put(base, row);
+  return unwrap(res.data) as Row;
+}
+
+export async function remove(ids: (string | number)[]) {
+  const res = await axios.delete(base + '/' + ids.map((id) => encodeURIComponent(String(id))).join(','));
+  unwrap(res.data);
+}
+
+// Label and value pairs of a dictionary type, served by the application's
+// dictionary endpoint.
+export async function dictOptions(dictType: string) {
+  const res = await axios.get('/api/dict/data', { params: { dictType } });
+  return (unwrap(res.data) ?? []) as Option[];
+}
