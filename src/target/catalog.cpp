@@ -198,18 +198,16 @@ std::vector<MysqlTable> MysqlTableService::ListAllTables(DbConn& conn, bool with
                      {conn.DbName});
   for (const auto& r : rs.rows) tables.push_back(TableFromCells(r));
   if (!withCols) return tables;
+  // All columns of the schema in one query. A failure is thrown rather than
+  // leaving every table without columns: an import would otherwise store the
+  // tables empty and report success.
   std::vector<DBColumn> columns;
-  try {
-    auto cols = db.Query("SELECT " + std::string(kColumnColumns) +
-                             " FROM information_schema.columns WHERE table_schema= ? "
-                             "ORDER BY TABLE_NAME, ORDINAL_POSITION asc",
-                         {conn.DbName});
-    columns.reserve(cols.rows.size());
-    for (const auto& r : cols.rows) columns.push_back(ColumnFromCells(r));
-  } catch (const TargetError& e) {
-    // The tables are still worth answering; their column lists stay empty.
-    VLOG_ERROR(log::Target(), "reading the columns of schema", conn.DbName, "failed:", e.what());
-  }
+  auto cols = db.Query("SELECT " + std::string(kColumnColumns) +
+                           " FROM information_schema.columns WHERE table_schema= ? "
+                           "ORDER BY TABLE_NAME, ORDINAL_POSITION asc",
+                       {conn.DbName});
+  columns.reserve(cols.rows.size());
+  for (const auto& r : cols.rows) columns.push_back(ColumnFromCells(r));
   AttachColumns(tables, std::move(columns));
   return tables;
 }
