@@ -69,7 +69,7 @@ test('connections: type choice sets default ports and refuses clickhouse', { nee
   await form.locator('.arco-radio-button', { hasText: 'mysql' }).click();
   await until('mysql port reset by clicking the chosen type', async () => (await port.inputValue()) === '3306');
   assertEqual(await form.locator('input[type="password"]').getAttribute('placeholder'), '请输入密码', 'password placeholder of a new profile');
-  const width = await form.evaluate((el) => el.getBoundingClientRect().width);
+  const width = await form.evaluate((el) => el.offsetWidth);
   assert(Math.abs(width - 1440 * 0.36) < 2, `dialog is 36% wide: ${width}`);
   await shoot(page, screenshots, 'admin-form');
   await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();

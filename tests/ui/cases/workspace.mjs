@@ -32,7 +32,7 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
   const dlg = dialog(page, '导入表');
   await dlg.locator('.import-table .arco-table-tr').nth(1).waitFor();
   await dlg.locator('.arco-pagination-total', { hasText: `共 ${SAKILA_TABLES + SAKILA_VIEWS} 条` }).waitFor();
-  const width = await dlg.evaluate((el) => el.getBoundingClientRect().width);
+  const width = await dlg.evaluate((el) => el.offsetWidth);
   assert(Math.abs(width - 1440 * 0.8) < 2, `dialog is 80% wide: ${width}`);
   await shoot(page, screenshots, 'import-dialog');
 
@@ -57,7 +57,7 @@ test('import dialog: first load after 2 s, filters, paging and importing one tab
 
   const row = dlg.locator('.import-table .arco-table-tr', { has: page.locator('.table-name', { hasText: /^film$/ }) });
   await row.locator('button', { hasText: '选择' }).click();
-  assertEqual(await expectToast(page, 'Success'), 'info', 'import toast kind');
+  assertEqual(await expectToast(page, '添加成功！'), 'info', 'import toast kind');
   assert(await dlg.isVisible(), 'the dialog stays open');
 
   // Reset empties the filters and loads with the profile id alone.
@@ -84,8 +84,9 @@ test('import dialog: confirm with nothing ticked is refused; ticked tables are i
   for (const name of ['actor', 'film_actor']) {
     await dlg.locator('.import-table .arco-table-tr', { has: page.locator('.table-name', { hasText: new RegExp(`^${name}$`) }) }).locator('.arco-checkbox').click();
   }
+  await dismissToasts(page);
   await dlg.locator('.arco-modal-footer button', { hasText: '确定' }).click();
-  await expectToast(page, 'Success');
+  await expectToast(page, '添加成功！');
   await waitForNames(page, ['actor', 'film_actor']);
 });
 
@@ -103,7 +104,7 @@ test('workspace: 增量导入 imports every table and view of the profile', { ne
   const started = Date.now();
   await page.locator('.btn-import-all').click();
   await page.locator('.action-bar .busy').waitFor();
-  assertEqual(await expectToast(page, 'Success', 60000), 'info', 'import toast');
+  assertEqual(await expectToast(page, `添加成功！导入表(视图)数量：${SAKILA_TABLES + SAKILA_VIEWS}`, 60000), 'info', 'import toast');
   await page.locator('.action-bar .busy').waitFor({ state: 'detached' });
   const ticks = Math.floor((Date.now() - started) / 5000);
   const during = searches();
@@ -210,10 +211,12 @@ test('workspace: preview lists the files by group and generation writes them und
   assertEqual(listing.status, 200, 'generated directory listed');
 });
 
-async function appGenFile(base, ext) {
+// Documents are named after the profile's database: "数据库设计文档_<db>_<date>.docx",
+// "<db>_数据库文档_<date>.html" and "<db>_数据库文档_<date>.md".
+async function appGenFile(base, ext, dbName) {
   const listing = await (await fetch(`${base}/app_gen/`)).text();
   const names = [...listing.matchAll(/href="([^"]+)"/g)].map((m) => decodeURIComponent(m[1]));
-  return names.find((n) => n.endsWith(ext) && n.includes('数据库设计文档'));
+  return names.find((n) => n.endsWith(ext) && n.includes(dbName) && n.includes('数据库'));
 }
 
 test('workspace: export Word, HTML and Markdown and fetch the files from /app_gen/', { needs: [...BASE_NEEDS, 'POST /api/tools/genDoc'], ...DB }, async ({ page, base, api, mariadb }) => {
@@ -246,7 +249,7 @@ test('workspace: export Word, HTML and Markdown and fetch the files from /app_ge
     await page.unroute('**/api/tools/genDoc**');
     const call = requests.filter((r) => r.path === '/api/tools/genDoc').at(-1);
     assertEqual(call.query, { id: String(profile.id), typeCode: type }, `${button} parameters`);
-    const name = await appGenFile(base, ext);
+    const name = await appGenFile(base, ext, mariadb.dbName);
     assert(name, `${ext} document listed under /app_gen/`);
     const res = await fetch(`${base}/app_gen/${encodeURIComponent(name.replace(/^\.?\//, ''))}`);
     assertEqual(res.status, 200, `${ext} download`);
