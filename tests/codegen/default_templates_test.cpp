@@ -1,8 +1,8 @@
 // The template tree shipped in resources/template, rendered by the real
 // program for two realistic tables, yields real code: the Go module compiles
 // against Debian's gin and gorm and serves its CRUD routes over SQLite, the
-// Vue pages and the TypeScript module compile with the UI's toolchain, and
-// the Java sources parse. Each check is skipped when its toolchain is absent.
+// Vue pages and the TypeScript module compile and type-check with the UI's
+// toolchain (Arco Design, axios), and the Java sources parse. Each check is skipped when its toolchain is absent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -262,6 +262,37 @@ TEST_F(DefaultTemplatesTest, VuePagesAndApiModuleCompile) {
     for (auto& f : FilesBelow(Out() / "vue", ext)) argv.push_back(f);
   ASSERT_EQ(argv.size(), 3u + 6u);  // two pages and one module per table
   Ran r = RunTool(argv, Out(), {}, std::chrono::seconds(300));
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(DefaultTemplatesTest, VuePagesTypeCheckAgainstArcoAndAxios) {
+  // The UI's own type checker, in a scratch project laid out as the
+  // generated files expect (src/api, src/views, "@/" for src).
+  std::string node = Which("node");
+  const fs::path modules = kSourceRoot / "web/node_modules";
+  if (node.empty() || !fs::exists(modules / "vue-tsc/bin/vue-tsc.js") ||
+      !fs::exists(modules / "@arco-design/web-vue") || !fs::exists(modules / "axios"))
+    GTEST_SKIP() << "node, vue-tsc, Arco Design or axios is not installed";
+  TempDir project;
+  fs::copy(Out() / "vue", project.path() / "src", fs::copy_options::recursive);
+  fs::create_directory_symlink(modules, project.path() / "node_modules");
+  WriteFile(project.path() / "tsconfig.json", R"({
+  "compilerOptions": {
+    "target": "ES2020", "module": "ESNext", "moduleResolution": "Bundler", "strict": true,
+    "jsx": "preserve", "isolatedModules": true, "esModuleInterop": true,
+    "lib": ["ES2020", "DOM", "DOM.Iterable"], "skipLibCheck": true, "noEmit": true,
+    "baseUrl": ".", "paths": { "@/*": ["src/*"] }
+  },
+  "include": ["src/**/*.ts", "src/**/*.vue", "env.d.ts"]
+})");
+  WriteFile(project.path() / "env.d.ts",
+            "declare module '*.vue' {\n"
+            "  import type { DefineComponent } from 'vue';\n"
+            "  const component: DefineComponent<object, object, unknown>;\n"
+            "  export default component;\n"
+            "}\n");
+  Ran r = RunTool({node, (modules / "vue-tsc/bin/vue-tsc.js").string(), "--noEmit", "-p", "tsconfig.json"},
+                  project.path(), {}, std::chrono::seconds(600));
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

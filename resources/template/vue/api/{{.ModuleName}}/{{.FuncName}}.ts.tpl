@@ -14,7 +14,7 @@ const base = '/api/{{.ModuleName}}/{{.FuncName}}';
 // One row of {{.TbName}}.
 export interface Row {
 {{- range .Columns}}
-  '{{.JsonField}}'?: {{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}} | null;
+  '{{.JsonField}}'?: {{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}};
 {{- end}}
 }
 

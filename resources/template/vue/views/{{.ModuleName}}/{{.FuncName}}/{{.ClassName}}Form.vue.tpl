@@ -52,7 +52,7 @@ const emit = defineEmits<{
 }>();
 
 const formRef = ref<FormInstance>();
-const form = reactive<Record<string, unknown>>({});
+const form = reactive<api.Row>({});
 const title = computed(() => (props.row ? '修改' : '新增') + '{{with .TableComment}}{{.}}{{else}}{{.ClassName}}{{end}}');
 
 const rules: Record<string, FieldRule[]> = {
@@ -66,8 +66,9 @@ watch(
   () => props.visible,
   (open) => {
     if (!open) return;
-    Object.keys(form).forEach((k) => {
-      delete form[k];
+    const fields = form as unknown as Record<string, unknown>;
+    Object.keys(fields).forEach((k) => {
+      delete fields[k];
     });
     Object.assign(form, props.row ?? {});
   },
@@ -82,9 +83,9 @@ async function submit() {
   if (errors) return false;
   try {
     if (props.row) {
-      await api.update(form as api.Row);
+      await api.update(form);
     } else {
-      await api.add(form as api.Row);
+      await api.add(form);
     }
     Message.success('保存成功');
     emit('saved');
