@@ -119,6 +119,10 @@ std::optional<std::string> Render(const tmpl::Template& t, const tmpl::Value& da
 }  // namespace
 
 std::string ExtensionOf(std::string_view name) {
+  // Only the final path element counts: a class name with "/" makes
+  // directories, and their dots are no extension.
+  auto slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
   return std::string(name.substr(dot));

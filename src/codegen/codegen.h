@@ -76,8 +76,8 @@ struct CodeGenService {
   static std::vector<Failure> GenCode(const store::SysTables& table);
 };
 
-// The extension used as preview key: from the last "." of `name` to its
-// end, or empty when `name` has no ".".
+// The extension used as preview key: from the last "." of the final path
+// element of `name` to its end, or empty when that element has no ".".
 std::string ExtensionOf(std::string_view name);
 
 }  // namespace vintrel::codegen
