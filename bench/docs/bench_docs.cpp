@@ -5,6 +5,10 @@
 //
 //   bench_docs [tables=1000] [columns=20]
 //
+// The row "record" is what every format pays before rendering (the record
+// read from the store and its template views; its size column is the
+// store's). BENCH_DOCS_KEEP=1 keeps the store for profiling one export by
+// hand; BENCH_DOCS_NO_PANDOC=1 leaves pandoc out.
 // Prints, per format, the export's own time, the process's wall time, its
 // peak resident memory and the file size. Targets: every export under 1 s;
 // the Word export at least 15 times faster than pandoc, under 90 MB.
@@ -21,6 +25,7 @@
 
 #include "core/stop.h"
 #include "docs/docs.h"
+#include "docs/render.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;
@@ -68,8 +73,9 @@ int64_t FillStore(store::Store& db, int tables, int columns) {
   return profile.Id;
 }
 
-// Child: one export, printing its own time on standard output.
-int ExportOnce(const std::string& format, const std::string& dir) {
+// Child: one export, writing its own time and the file into `resultFile`
+// (standard output carries the archive operations' progress lines).
+int ExportOnce(const std::string& format, const std::string& dir, const std::string& resultFile) {
   store::Setup(dir + "/.vintrel");
   store::SysDb profile;
   profile.Id = 1;
@@ -81,6 +87,15 @@ int ExportOnce(const std::string& format, const std::string& dir) {
     if (format == "html") r = docs::DocGenService::GenHtmlDoc(profile, out);
     if (format == "md") r = docs::DocGenService::GenMD(profile, out);
     if (format == "docx") r = docs::DocGenService::GenFileDocx(profile, out);
+    if (format == "record") {
+      // What every format pays before rendering: the record from the store
+      // and its template views (an empty template renders nothing).
+      docs::DBTablesDTO doc = docs::DocGenService::GetDbInfo(profile);
+      std::string none;
+      docs::RenderDoc(docs::ParseDocTemplate("empty", ""), doc, none);
+      r.fileName = ".vintrel";
+      out = dir;
+    }
   } catch (const Stop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.text().c_str());
     return 1;
@@ -90,7 +105,10 @@ int ExportOnce(const std::string& format, const std::string& dir) {
     std::fprintf(stderr, "failed: %s\n", r.error->c_str());
     return 1;
   }
-  std::printf("%.6f %s\n", secs, (out + "/" + r.fileName).c_str());
+  std::FILE* f = std::fopen(resultFile.c_str(), "w");
+  if (!f) return 1;
+  std::fprintf(f, "%.6f %s\n", secs, (out + "/" + r.fileName).c_str());
+  std::fclose(f);
   return 0;
 }
 
@@ -98,15 +116,18 @@ struct ChildResult {
   int status = -1;
   double wall = 0;
   long maxRssKb = 0;
+  double cpu = 0;  // user + system seconds
   std::string out;
 };
 
-// Runs `argv` with standard output captured; wall time and peak memory from wait4.
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& outFile) {
+// Runs `argv` with standard output discarded; wall time and peak memory
+// from wait4; `resultFile`'s content afterwards.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& resultFile) {
+  std::fflush(stdout);  // or the child would print our buffered lines again
   auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
-    std::FILE* f = std::freopen(outFile.c_str(), "w", stdout);
+    std::FILE* f = std::freopen("/dev/null", "w", stdout);
     (void)f;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -121,7 +142,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& ou
   r.wall = Seconds(Clock::now() - start);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.maxRssKb = usage.ru_maxrss;
-  if (std::FILE* f = std::fopen(outFile.c_str(), "r")) {
+  r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (std::FILE* f = std::fopen(resultFile.c_str(), "r")) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
@@ -133,7 +156,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& ou
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--export") return ExportOnce(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--export") return ExportOnce(argv[2], argv[3], argv[4]);
   int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
   int columns = argc > 2 ? std::atoi(argv[2]) : 20;
 
@@ -148,13 +171,14 @@ int main(int argc, char** argv) {
     std::printf("store: %d tables x %d columns stored in %.2f s\n\n", tables, columns, Seconds(Clock::now() - start));
   }
   std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::printf("%-8s %10s %10s %10s %12s\n", "format", "export s", "process s", "peak MB", "file MB");
+  std::printf("%-8s %10s %10s %10s %10s %12s\n", "format", "export s", "process s", "cpu s", "peak MB", "file MB");
   double docxSeconds = 0, docxWall = 0;
   long docxRss = 0;
   std::string markdown;
   bool allUnderSecond = true;
-  for (const char* format : {"html", "md", "docx"}) {
-    ChildResult r = RunChild({self, "--export", format, dir.string()}, (dir / "child.out").string());
+  for (const char* format : {"record", "html", "md", "docx"}) {
+    std::string result = (dir / "result.txt").string();
+    ChildResult r = RunChild({self, "--export", format, dir.string(), result}, result);
     if (r.status != 0) {
       std::printf("%-8s failed (status %d)\n", format, r.status);
       return 1;
@@ -163,7 +187,8 @@ int main(int argc, char** argv) {
     std::string file = r.out.substr(r.out.find(' ') + 1);
     while (!file.empty() && file.back() == '\n') file.pop_back();
     double mb = static_cast<double>(fs::file_size(file)) / 1e6;
-    std::printf("%-8s %10.3f %10.3f %10.1f %12.2f\n", format, secs, r.wall, r.maxRssKb / 1024.0, mb);
+    std::printf("%-8s %10.3f %10.3f %10.3f %10.1f %12.2f\n", format, secs, r.wall, r.cpu, r.maxRssKb / 1024.0, mb);
+    if (std::string(format) == "record") continue;
     allUnderSecond = allUnderSecond && secs < 1.0;
     if (std::string(format) == "docx") {
       docxSeconds = secs;
@@ -173,13 +198,14 @@ int main(int argc, char** argv) {
     if (std::string(format) == "md") markdown = file;
   }
 
+  if (std::getenv("BENCH_DOCS_NO_PANDOC")) return 0;
   ChildResult pandoc = RunChild({"pandoc", "-f", "markdown", "-t", "docx", "-o", (dir / "pandoc.docx").string(), markdown},
                                 (dir / "pandoc.out").string());
   if (pandoc.status != 0) {
     std::printf("pandoc   failed (status %d); is Debian's pandoc installed?\n", pandoc.status);
   } else {
-    std::printf("%-8s %10s %10.3f %10.1f %12.2f   (our Markdown document to .docx)\n", "pandoc", "-", pandoc.wall,
-                pandoc.maxRssKb / 1024.0, static_cast<double>(fs::file_size(dir / "pandoc.docx")) / 1e6);
+    std::printf("%-8s %10s %10.3f %10.3f %10.1f %12.2f   (our Markdown document to .docx)\n", "pandoc", "-",
+                pandoc.wall, pandoc.cpu, pandoc.maxRssKb / 1024.0, static_cast<double>(fs::file_size(dir / "pandoc.docx")) / 1e6);
     std::printf("\nWord export vs pandoc: %.1fx faster (%.1fx counting our whole process)\n",
                 pandoc.wall / docxSeconds, pandoc.wall / docxWall);
   }
@@ -187,6 +213,10 @@ int main(int argc, char** argv) {
               allUnderSecond ? "met" : "MISSED",
               pandoc.status == 0 && pandoc.wall / docxSeconds >= 15 ? "met" : "MISSED",
               docxRss / 1024.0 < 90 ? "met" : "MISSED");
+  if (std::getenv("BENCH_DOCS_KEEP")) {
+    std::printf("kept %s (profile one export: bench_docs --export html|md|docx <dir> <result file>)\n", dir.c_str());
+    return 0;
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

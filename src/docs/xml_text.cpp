@@ -46,8 +46,14 @@ std::size_t AllowedLength(const std::string& s, std::size_t i) {
 
 void SanitizeXmlText(std::string& text) {
   std::size_t i = 0;
-  // Fast path: most documents need no change and are not copied.
+  // Fast path: most documents need no change and are not copied; most of
+  // their bytes are printable ASCII markup.
   while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t n = AllowedLength(text, i);
     if (n == 0) break;
     i += n;
