@@ -3,12 +3,14 @@
 //
 //   node tests/ui/run.mjs <path of the vintrel binary> [name filter]
 //
-// Starts the program in a temporary working directory on a free port, drives
-// its pages in headless Chromium, and prints "N passed, N failed, N skipped".
-// Tests whose endpoint the program does not serve yet, or whose outside peer
-// (MariaDB, the vendor stub) is not available, are skipped by name; set
-// VINTREL_UI_STRICT=1 to count those as failures. Screenshots of every page,
-// light and dark, go to tests/ui/screenshots/.
+// Starts a throw-away MariaDB server with the sample schema and the vendor
+// stub (tests/support), then the program in a temporary working directory on
+// a free port, drives its pages in headless Chromium, and prints
+// "N passed, N failed, N skipped". Tests whose endpoint the program does not
+// serve yet, or whose outside peer is not available, are skipped by name; set
+// VINTREL_UI_STRICT=1 to count those as failures. VINTREL_MARIADB_* (see
+// lib/fixtures.mjs) name an existing server instead. Screenshots of every
+// page, light and dark, go to tests/ui/screenshots/.
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -17,7 +19,7 @@ import { runAll } from './lib/harness.mjs';
 import { startProgram } from './lib/server.mjs';
 import { createApi } from './lib/api.mjs';
 import { launch } from './lib/browser.mjs';
-import { mariadbFromEnv } from './lib/fixtures.mjs';
+import { startMariadb, startVendorStub } from './lib/peers.mjs';
 import './cases/shell.mjs';
 import './cases/sys-db.mjs';
 import './cases/workspace.mjs';
@@ -44,7 +46,11 @@ async function main() {
     console.error('usage: node run.mjs <path of the vintrel binary> [name filter]');
     process.exit(2);
   }
-  const program = await startProgram(path.resolve(binary), path.join(repoRoot, 'resources'));
+  const mariadb = await startMariadb(repoRoot);
+  if (!mariadb.conn) console.log(`note: no MariaDB for the tests: ${mariadb.reason}`);
+  const vendor = await startVendorStub(repoRoot);
+  if (!vendor) console.log('note: the vendor stub could not be started');
+  const program = await startProgram(path.resolve(binary), path.join(repoRoot, 'resources'), vendor?.url);
   const browser = await launch(chromium);
   const api = createApi(program.base);
   const screenshots = process.env.VINTREL_UI_SCREENSHOTS || path.join(here, 'screenshots');
@@ -71,7 +77,8 @@ async function main() {
     api,
     browser,
     screenshots,
-    mariadb: mariadbFromEnv(),
+    mariadb: mariadb.conn,
+    vendor,
     vendorReachable: null,
     page: null,
     async pending(needs) {
@@ -111,6 +118,8 @@ async function main() {
   } finally {
     await browser.close();
     await program.stop();
+    await vendor?.stop();
+    await mariadb.stop();
   }
   counts.failed += unhandled;
   if (counts.failed > 0 && process.env.VINTREL_UI_SHOW_LOG === '1') console.log(program.log());

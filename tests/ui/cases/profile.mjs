@@ -1,6 +1,7 @@
 // The feedback, thanks and donation page.
 import { test, assertEqual, assert } from '../lib/harness.mjs';
 import { expectToast, openRoute, recordRequests, shoot, until } from '../lib/browser.mjs';
+import { STUB_THANKS } from '../lib/peers.mjs';
 
 const STATIC = 'GET /static/';
 
@@ -19,7 +20,7 @@ test('feedback: an empty suggestion is refused by the rule and nothing is sent',
   await shoot(page, screenshots, 'profile');
 });
 
-test('feedback: a suggestion is sent with app and content only, then the form is emptied', { needs: [STATIC, 'POST /api/apps/suggest', 'POST /api/apps/listThanks'], fixtures: ['vendor'] }, async ({ page, base }) => {
+test('feedback: a suggestion is sent with app and content only, then the form is emptied', { needs: [STATIC, 'POST /api/apps/suggest', 'POST /api/apps/listThanks'], fixtures: ['vendor'] }, async ({ page, base, vendor }) => {
   const requests = recordRequests(page);
   await openRoute(page, base, '/profile');
   await until('thanks list call', async () => requests.some((r) => r.path === '/api/apps/listThanks'));
@@ -29,19 +30,22 @@ test('feedback: a suggestion is sent with app and content only, then the form is
   assertEqual(await expectToast(page, '提交成功！感谢！'), 'info', 'sent toast');
   const sent = requests.find((r) => r.path === '/api/apps/suggest');
   assertEqual(sent.query, { app: 'vintrel', content: '更好用一些' }, 'feedback parameters');
+  const forwarded = vendor.requests().filter((r) => r.path === '/api/apps/suggest');
+  assertEqual(forwarded.length, 1, 'suggestions that reached the vendor service');
+  assertEqual(Object.fromEntries(new URLSearchParams(forwarded[0].query)), { app: 'vintrel', content: '更好用一些' }, 'forwarded query');
   assertEqual(await page.getByPlaceholder('请输入您的建议').inputValue(), '', 'content emptied');
   await page.locator('.submit').click();
   await expectToast(page, '表单校验失败');
   assert(requests.filter((r) => r.path === '/api/apps/suggest').length === 1, 'second send refused');
 });
 
-test('feedback: the thanks list shows one entry per thanks entry', { needs: [STATIC, 'POST /api/apps/listThanks'], fixtures: ['vendor'] }, async ({ page, base, api }) => {
-  const answer = await api.ok('/api/apps/listThanks?app=vintrel');
-  const list = answer.data?.list ?? [];
+test('feedback: the thanks list shows one entry per thanks entry, in order', { needs: [STATIC, 'POST /api/apps/listThanks'], fixtures: ['vendor'] }, async ({ page, base, screenshots }) => {
   await openRoute(page, base, '/profile');
   await page.locator('.thanks').waitFor();
-  await until('thanks entries', async () => (await page.locator('.thanks .arco-comment').count()) === list.length);
-  if (list.length) {
-    assertEqual((await page.locator('.thanks .arco-comment-author').first().innerText()).trim(), list[0].nickName, 'first author');
-  }
+  await until('thanks entries', async () => (await page.locator('.thanks .arco-comment').count()) === STUB_THANKS.length);
+  const authors = (await page.locator('.thanks .arco-comment-author').allInnerTexts()).map((t) => t.trim());
+  const contents = (await page.locator('.thanks .arco-comment-content').allInnerTexts()).map((t) => t.trim());
+  assertEqual(authors, STUB_THANKS.map((e) => e.nickName), 'authors');
+  assertEqual(contents, STUB_THANKS.map((e) => e.content), 'texts');
+  await shoot(page, screenshots, 'profile-thanks');
 });

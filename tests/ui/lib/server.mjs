@@ -35,13 +35,16 @@ async function waitForServer(base, child, timeoutMs) {
 
 /**
  * Starts `binary` in a fresh temporary directory that holds a copy of
- * `resourcesDir` (templates and donation picture) as resources/.
+ * `resourcesDir` (templates and donation picture) as resources/; a
+ * `vendorUrl` points the program at the vendor stub.
  * Returns { base, workDir, stop(), log() }.
  */
-export async function startProgram(binary, resourcesDir) {
+export async function startProgram(binary, resourcesDir, vendorUrl) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vintrel-ui-'));
   const port = await freePort();
-  fs.writeFileSync(path.join(workDir, 'config.ini'), `[app]\nport = ${port}\nmode = debug\n`);
+  let config = `[app]\nport = ${port}\nmode = debug\n`;
+  if (vendorUrl) config += `\n[vendor]\nbase_url = ${vendorUrl}\n`;
+  fs.writeFileSync(path.join(workDir, 'config.ini'), config);
   if (fs.existsSync(resourcesDir)) fs.cpSync(resourcesDir, path.join(workDir, 'resources'), { recursive: true });
   const output = [];
   const child = spawn(binary, [], { cwd: workDir, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, DISPLAY: '' } });
