@@ -153,6 +153,16 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& re
   return r;
 }
 
+std::string LoadAverage() {
+  std::string text = "unknown\n";
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char buf[128];
+    if (std::fgets(buf, sizeof buf, f)) text = buf;
+    std::fclose(f);
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,10 +182,10 @@ int main(int argc, char** argv) {
   }
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::printf("%-8s %10s %10s %10s %10s %12s\n", "format", "export s", "process s", "cpu s", "peak MB", "file MB");
-  double docxSeconds = 0, docxWall = 0;
+  double docxSeconds = 0, docxWall = 0, docxCpu = 0;
   long docxRss = 0;
   std::string markdown;
-  bool allUnderSecond = true;
+  bool allUnderSecond = true, allCpuUnderSecond = true;
   for (const char* format : {"record", "html", "md", "docx"}) {
     std::string result = (dir / "result.txt").string();
     ChildResult r = RunChild({self, "--export", format, dir.string(), result}, result);
@@ -190,27 +200,35 @@ int main(int argc, char** argv) {
     std::printf("%-8s %10.3f %10.3f %10.3f %10.1f %12.2f\n", format, secs, r.wall, r.cpu, r.maxRssKb / 1024.0, mb);
     if (std::string(format) == "record") continue;
     allUnderSecond = allUnderSecond && secs < 1.0;
+    allCpuUnderSecond = allCpuUnderSecond && r.cpu < 1.0;
     if (std::string(format) == "docx") {
       docxSeconds = secs;
       docxWall = r.wall;
+      docxCpu = r.cpu;
       docxRss = r.maxRssKb;
     }
     if (std::string(format) == "md") markdown = file;
   }
 
-  if (std::getenv("BENCH_DOCS_NO_PANDOC")) return 0;
-  ChildResult pandoc = RunChild({"pandoc", "-f", "markdown", "-t", "docx", "-o", (dir / "pandoc.docx").string(), markdown},
-                                (dir / "pandoc.out").string());
-  if (pandoc.status != 0) {
+  ChildResult pandoc;
+  if (!std::getenv("BENCH_DOCS_NO_PANDOC"))
+    pandoc = RunChild({"pandoc", "-f", "markdown", "-t", "docx", "-o", (dir / "pandoc.docx").string(), markdown},
+                      (dir / "pandoc.out").string());
+  if (std::getenv("BENCH_DOCS_NO_PANDOC")) {
+    std::printf("pandoc   not run (BENCH_DOCS_NO_PANDOC)\n");
+  } else if (pandoc.status != 0) {
     std::printf("pandoc   failed (status %d); is Debian's pandoc installed?\n", pandoc.status);
   } else {
     std::printf("%-8s %10s %10.3f %10.3f %10.1f %12.2f   (our Markdown document to .docx)\n", "pandoc", "-",
                 pandoc.wall, pandoc.cpu, pandoc.maxRssKb / 1024.0, static_cast<double>(fs::file_size(dir / "pandoc.docx")) / 1e6);
-    std::printf("\nWord export vs pandoc: %.1fx faster (%.1fx counting our whole process)\n",
-                pandoc.wall / docxSeconds, pandoc.wall / docxWall);
+    std::printf("\nWord export vs pandoc: %.1fx faster (%.1fx counting our whole process, %.1fx in CPU time)\n",
+                pandoc.wall / docxSeconds, pandoc.wall / docxWall, pandoc.cpu / docxCpu);
   }
-  std::printf("targets: every export < 1 s: %s; Word >= 15x pandoc: %s; Word peak < 90 MB: %s\n",
-              allUnderSecond ? "met" : "MISSED",
+  // On a busy machine wall times stretch with the load; CPU times do not.
+  std::printf("load average at the end: %s", LoadAverage().c_str());
+  std::printf("targets: every export < 1 s: %s by wall time, %s by CPU time; Word >= 15x pandoc: %s; "
+              "Word peak < 90 MB: %s\n",
+              allUnderSecond ? "met" : "MISSED", allCpuUnderSecond ? "met" : "MISSED",
               pandoc.status == 0 && pandoc.wall / docxSeconds >= 15 ? "met" : "MISSED",
               docxRss / 1024.0 < 90 ? "met" : "MISSED");
   if (std::getenv("BENCH_DOCS_KEEP")) {
