@@ -26,11 +26,13 @@ test('feedback: a suggestion is sent with app and content only, then the form is
   await until('thanks list call', async () => requests.some((r) => r.path === '/api/apps/listThanks'));
   assertEqual(requests.find((r) => r.path === '/api/apps/listThanks').query, { app: 'vintrel' }, 'thanks query');
   await page.getByPlaceholder('请输入您的建议').fill('更好用一些');
+  // The runner's probe of the endpoint reached the stub as well; only later requests count.
+  const earlier = vendor.requests().length;
   await page.locator('.submit').click();
   assertEqual(await expectToast(page, '提交成功！感谢！'), 'info', 'sent toast');
   const sent = requests.find((r) => r.path === '/api/apps/suggest');
   assertEqual(sent.query, { app: 'vintrel', content: '更好用一些' }, 'feedback parameters');
-  const forwarded = vendor.requests().filter((r) => r.path === '/api/apps/suggest');
+  const forwarded = vendor.requests().slice(earlier).filter((r) => r.path === '/api/apps/suggest');
   assertEqual(forwarded.length, 1, 'suggestions that reached the vendor service');
   assertEqual(Object.fromEntries(new URLSearchParams(forwarded[0].query)), { app: 'vintrel', content: '更好用一些' }, 'forwarded query');
   assertEqual(await page.getByPlaceholder('请输入您的建议').inputValue(), '', 'content emptied');
