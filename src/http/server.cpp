@@ -113,9 +113,12 @@ void ServeConnection(Connection& conn, const Router& router, const ServerOptions
       bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, head.version()};
       RunOp(conn.ioc, [&](auto handler) { bhttp::async_write(conn.stream, cont, handler); });
     }
-    ec = RunOp(conn.ioc, [&](auto handler) { bhttp::async_read(conn.stream, conn.buffer, parser, handler); });
-    if (ec == bhttp::error::body_limit) return WriteRefusal(conn, bhttp::status::payload_too_large, head.version());
-    if (ec) return;
+    // Requests without a body are complete once their headers are read.
+    if (!parser.is_done()) {
+      ec = RunOp(conn.ioc, [&](auto handler) { bhttp::async_read(conn.stream, conn.buffer, parser, handler); });
+      if (ec == bhttp::error::body_limit) return WriteRefusal(conn, bhttp::status::payload_too_large, head.version());
+      if (ec) return;
+    }
 
     auto& msg = parser.get();
     bool keepAlive = msg.keep_alive();
