@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/bench_schema.h"
 #include "support.h"
 #include "target/catalog.h"
 
@@ -26,31 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Script() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/mariadb.sh"; }
-
-bool Run(const std::vector<std::string>& argv, const std::string& cwd, std::string* out = nullptr) {
-  test::Process p(argv, cwd);
-  auto status = p.Wait(std::chrono::minutes(30));
-  bool ok = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-  if (out) *out = p.Stdout();
-  if (!ok) std::fprintf(stderr, "%s failed:\n%s\n", argv[1].c_str(), p.Stderr().c_str());
-  return ok;
-}
-
-std::string SchemaSql(int tables) {
-  static const char* kTypes[] = {"bigint(20) unsigned NOT NULL", "varchar(64) DEFAULT NULL", "int(11) NOT NULL DEFAULT 0",
-                                 "decimal(12,2) DEFAULT NULL",   "datetime DEFAULT NULL",    "tinyint(1) NOT NULL DEFAULT 1",
-                                 "text",                         "json DEFAULT NULL"};
-  std::string sql = "CREATE DATABASE bench CHARACTER SET utf8mb4;\nUSE bench;\n";
-  for (int t = 0; t < tables; ++t) {
-    sql += "CREATE TABLE t" + std::to_string(t) + " (\n  id bigint(20) unsigned NOT NULL AUTO_INCREMENT COMMENT '主键',\n";
-    for (int c = 1; c < 20; ++c)
-      sql += "  c" + std::to_string(c) + " " + kTypes[c % 8] + " COMMENT 'column " + std::to_string(c) + " 说明',\n";
-    sql += "  PRIMARY KEY (id)\n) ENGINE=InnoDB COMMENT='table " + std::to_string(t) + "';\n";
-  }
-  sql += "CREATE USER 'bench'@'127.0.0.1' IDENTIFIED BY 'bench-pw';\nGRANT ALL PRIVILEGES ON *.* TO 'bench'@'127.0.0.1';\n";
-  return sql;
-}
+using bench::Run;
+using bench::SchemaSql;
+using bench::Script;
 
 template <class F>
 double BestSeconds(int runs, F&& f) {
