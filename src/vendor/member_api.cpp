@@ -26,7 +26,7 @@ namespace {
 // Identity-card bytes that do not enter the password digest.
 constexpr size_t kIdcardSkippedBytes = 12;
 
-constexpr std::string_view kTooManyAttempts = "尝试次数过多，请稍后再试";
+constexpr char kTooManyAttempts[] = "尝试次数过多，请稍后再试";
 // Failures in a row before a lock. A client address may try a few phone
 // numbers (several members can share one machine); each number gets fewer.
 constexpr int kFailuresPerPhone = 5;
@@ -73,10 +73,10 @@ void MemberApi::Login_dologin(http::Context& c) {
   auto now = AttemptLimiter::Clock::now();
   std::string address = AddressKey(c.ClientIp());
   if (PhoneAttempts().Locked(phone, now) || !AddressAttempts().Admit(address, now))
-    return http::Fail(c, std::string(kTooManyAttempts));
+    return http::Fail(c, kTooManyAttempts);
   auto member = MemberByPhone(phone);
   if (!member) return http::Fail(c, "查无此号！");
-  if (!PhoneAttempts().Admit(phone, now)) return http::Fail(c, std::string(kTooManyAttempts));
+  if (!PhoneAttempts().Admit(phone, now)) return http::Fail(c, kTooManyAttempts);
 
   // A stored number too short to hold a password part cannot be checked.
   Assert1(member->Idcard.size() < kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
