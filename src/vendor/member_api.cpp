@@ -1,8 +1,10 @@
 // Member login and loading a member by phone number.
 //
 // A member's password is the MD5 digest of its identity-card number from the
-// 13th byte on, sent by the client as 32 lowercase hexadecimal digits. Every
-// answer has HTTP status 200; failures use the map form with code 500.
+// 13th byte on, sent by the client as 32 lowercase hexadecimal digits, and
+// has only about 31,000 likely values: failed attempts are limited per phone
+// number and per client address (see attempts.h). Every answer has HTTP
+// status 200; failures use the map form with code 500.
 #include <openssl/crypto.h>
 
 #include <optional>
@@ -12,6 +14,8 @@
 #include "http/reply.h"
 #include "store/records.h"
 #include "store/schema.h"
+#include "vendor/attempts.h"
+#include "vendor/settings.h"
 #include "vendor/token.h"
 #include "vendor/vendor.h"
 
@@ -21,6 +25,22 @@ namespace {
 
 // Identity-card bytes that do not enter the password digest.
 constexpr size_t kIdcardSkippedBytes = 12;
+
+constexpr char kTooManyAttempts[] = "尝试次数过多，请稍后再试";
+// Failures in a row before a lock. A client address may try a few phone
+// numbers (several members can share one machine); each number gets fewer.
+constexpr int kFailuresPerPhone = 5;
+constexpr int kFailuresPerAddress = 20;
+
+AttemptLimiter& PhoneAttempts() {
+  static AttemptLimiter limiter({.limit = kFailuresPerPhone, .firstLock = LoginLockTime()});
+  return limiter;
+}
+
+AttemptLimiter& AddressAttempts() {
+  static AttemptLimiter limiter({.limit = kFailuresPerAddress, .firstLock = LoginLockTime()});
+  return limiter;
+}
 
 // The member with `phone`; empty when there is none or the store fails,
 // which the caller answers alike.
@@ -46,12 +66,24 @@ void MemberApi::Login_dologin(http::Context& c) {
   std::string password = c.PostForm("password");
   if (phone.empty()) return http::Fail(c, "账号不能为空");
   if (password.empty()) return http::Fail(c, "密码不能为空");
+
+  // Every attempt counts against the client address. Only attempts at an
+  // existing member count against the phone number, so made-up numbers
+  // cannot crowd real ones out of the bounded table.
+  auto now = AttemptLimiter::Clock::now();
+  std::string address = AddressKey(c.ClientIp());
+  if (PhoneAttempts().Locked(phone, now) || !AddressAttempts().Admit(address, now))
+    return http::Fail(c, kTooManyAttempts);
   auto member = MemberByPhone(phone);
   if (!member) return http::Fail(c, "查无此号！");
+  if (!PhoneAttempts().Admit(phone, now)) return http::Fail(c, kTooManyAttempts);
+
   // A stored number too short to hold a password part cannot be checked.
   Assert1(member->Idcard.size() < kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
   std::string expected = Md5(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
   if (!SameDigest(password, expected)) return http::Fail(c, "密码错误！");
+  PhoneAttempts().Succeeded(phone);
+  AddressAttempts().Succeeded(address);
   Json data = Json::object();
   data["phone"] = phone;
   data["token"] = GetJWTToken(phone, phone, member->Realname);

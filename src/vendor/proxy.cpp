@@ -1,12 +1,14 @@
 // The signing reverse proxy to the vendor's web service.
 //
-// One forwarded request is one call of the HTTP client: the incoming request
-// is rewritten (target, Host, signing headers, hop-by-hop headers dropped,
-// X-Forwarded-For extended), sent, and the complete answer is relayed.
+// One forwarded request is one call of the HTTP client. Both directions pass
+// through allow-lists: the vendor's service lives on another origin and must
+// see none of the browser's cookies or credentials (cookies for 127.0.0.1 are
+// shared by every local web application on any port), and its answer must
+// not set cookies or run content on this program's origin.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <ctime>
-#include <set>
 
 #include "core/log.h"
 #include "core/stop.h"
@@ -19,10 +21,29 @@ namespace vintrel::vendor {
 
 namespace {
 
+// Request headers of the browser that the vendor's service may see.
+constexpr std::array<std::string_view, 4> kForwardedRequestHeaders = {"Content-Type", "Accept", "Accept-Language",
+                                                                      "User-Agent"};
+
+// Media types of answers relayed as they are: the envelope the UI reads and
+// pictures without scripts in them. Anything else is relayed as plain bytes.
+constexpr std::array<std::string_view, 5> kRelayedMediaTypes = {"application/json", "image/png", "image/jpeg",
+                                                                "image/gif", "image/webp"};
+constexpr std::string_view kOpaqueMediaType = "application/octet-stream";
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
   return out;
+}
+
+// The forwarded spelling of the header `name`, or empty when it stays here.
+std::string_view ForwardedName(std::string_view name) {
+  std::string lower = Lower(name);
+  for (std::string_view allowed : kForwardedRequestHeaders) {
+    if (lower == Lower(allowed)) return allowed;
+  }
+  return {};
 }
 
 std::string_view Trim(std::string_view s) {
@@ -31,44 +52,16 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Headers that belong to one connection, not to the message (RFC 9110 7.6.1),
-// plus those a Connection header names; lower-cased.
-std::set<std::string> HopByHopNames(const http::Headers& headers) {
-  std::set<std::string> names = {"connection", "proxy-connection", "keep-alive", "proxy-authenticate",
-                                 "proxy-authorization", "te", "trailer", "transfer-encoding", "upgrade"};
-  for (const auto& [name, value] : headers.All()) {
-    if (Lower(name) != "connection") continue;
-    std::string_view list = value;
-    while (!list.empty()) {
-      size_t comma = list.find(',');
-      std::string_view token = Trim(list.substr(0, comma));
-      if (!token.empty()) names.insert(Lower(token));
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    }
-  }
-  return names;
-}
-
-// The incoming headers as they go to the vendor: hop-by-hop headers, Host and
-// the framing headers dropped (the client frames the body anew), the client
-// appended to X-Forwarded-For, then the Host and the signing headers set.
+// The headers sent to the vendor: Host, the allowed headers of the browser
+// (every value, in order), then the signing headers. The client frames the
+// body itself.
 http::Headers OutgoingHeaders(const http::Request& req, const std::string& host) {
-  auto hop = HopByHopNames(req.headers);
   http::Headers out;
   out.Add("Host", host);
-  std::string forwardedFor;
   for (const auto& [name, value] : req.headers.All()) {
-    std::string lower = Lower(name);
-    if (hop.count(lower) || lower == "host" || lower == "content-length") continue;
-    if (lower == "x-forwarded-for") {
-      forwardedFor += (forwardedFor.empty() ? "" : ", ") + value;
-      continue;
-    }
-    out.Add(name, value);
+    std::string_view forwarded = ForwardedName(name);
+    if (!forwarded.empty()) out.Add(forwarded, value);
   }
-  if (!req.remoteIp.empty()) forwardedFor += (forwardedFor.empty() ? "" : ", ") + req.remoteIp;
-  if (!forwardedFor.empty()) out.Set("X-Forwarded-For", forwardedFor);
-
   // One time stamp per forwarded request; the signature covers that same text.
   std::string timestamp = std::to_string(static_cast<long long>(std::time(nullptr)));
   out.Set("X-Proxy", "qpx-Reverse-Proxy");
@@ -78,19 +71,22 @@ http::Headers OutgoingHeaders(const http::Request& req, const std::string& host)
   return out;
 }
 
-// Writes the vendor's answer as this request's answer. Headers the vendor
-// sent replace those the middleware set under the same names; the length is
-// written by the server for the (already de-chunked) body.
+// The Content-Type the browser gets for the vendor's answer: the vendor's own
+// when its media type is one of kRelayedMediaTypes, otherwise opaque bytes.
+std::string RelayedContentType(const http::Headers& vendorHeaders) {
+  auto given = vendorHeaders.Get("Content-Type");
+  if (!given) return std::string(kOpaqueMediaType);
+  std::string mediaType = Lower(Trim(given->substr(0, given->find(';'))));
+  bool known = std::find(kRelayedMediaTypes.begin(), kRelayedMediaTypes.end(), mediaType) != kRelayedMediaTypes.end();
+  return known ? std::string(*given) : std::string(kOpaqueMediaType);
+}
+
+// Writes the vendor's status, content type and body as this request's
+// answer; no other header of the vendor reaches the browser.
 void Relay(http::Context& c, http::ClientResponse& answer) {
-  auto hop = HopByHopNames(answer.headers);
-  c.Write(answer.status, "", std::move(answer.body));
-  std::set<std::string> seen;
-  for (const auto& [name, value] : answer.headers.All()) {
-    std::string lower = Lower(name);
-    if (hop.count(lower) || lower == "content-length") continue;
-    if (seen.insert(lower).second) c.res().headers.Set(name, value);
-    else c.res().headers.Add(name, value);
-  }
+  c.Write(answer.status, RelayedContentType(answer.headers), std::move(answer.body));
+  // The browser keeps to the type above instead of guessing from the bytes.
+  c.SetHeader("X-Content-Type-Options", "nosniff");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Where the endpoints of the vendor bridge and the member login are reachable.
 #include "http/router.h"
+#include "vendor/settings.h"
 #include "vendor/vendor.h"
 
 namespace vintrel {
@@ -15,6 +16,9 @@ void RegisterVendorRoutes(http::Router& router) {
   auto member = router.NewGroup("/api/member");
   member.POST("/login", MemberApi::Login_dologin);
   member.POST("/loadUser", MemberApi::LoadUser);
+  // The routes are built once, at start-up, after the settings are read:
+  // the installation's token secret is made then, not at the first login.
+  vendor::PrepareJwtSecret();
 }
 
 }  // namespace vintrel

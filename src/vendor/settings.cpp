@@ -1,8 +1,12 @@
 // Settings of the vendor bridge and the member login (see settings.h).
 #include "vendor/settings.h"
 
+#include <charconv>
+
+#include "core/log.h"
 #include "core/settings.h"
 #include "http/client.h"
+#include "vendor/kept_secret.h"
 
 namespace vintrel::vendor {
 
@@ -13,7 +17,25 @@ namespace {
 // goes nowhere rather than to a stranger's server.
 constexpr std::string_view kDefaultHost = "api.vintrel.example";
 constexpr std::string_view kDefaultSignKey = "vT7q2Lm";
-constexpr std::string_view kDefaultJwtSecret = "mK4r8Zp2W";
+constexpr std::chrono::seconds kDefaultLoginLockTime{60};
+
+std::string ConfiguredJwtSecret() { return AppConfig().Read("member", "jwt_secret"); }
+
+// The installation's secret, read or made once per process.
+const std::string& InstallationSecret() {
+  static const std::string secret = [] {
+    try {
+      KeptSecret kept = LoadOrCreateSecret(std::string(kTokenSecretPath));
+      if (kept.created) VLOG_INFO(log::Vendor(), "made a new member token secret in ", kTokenSecretPath);
+      return kept.text;
+    } catch (const std::exception& e) {
+      VLOG_ERROR(log::Vendor(), "member token secret not kept (", e.what(),
+                 "); tokens of this run are signed with a secret of this run only");
+      return NewSecret();
+    }
+  }();
+  return secret;
+}
 
 }  // namespace
 
@@ -33,6 +55,21 @@ std::string VendorHost() {
 
 std::string SignKey() { return SettingOr("vendor", "sign_key", kDefaultSignKey); }
 
-std::string JwtSecret() { return SettingOr("member", "jwt_secret", kDefaultJwtSecret); }
+std::string JwtSecret() {
+  std::string configured = ConfiguredJwtSecret();
+  return configured.empty() ? InstallationSecret() : configured;
+}
+
+void PrepareJwtSecret() {
+  if (ConfiguredJwtSecret().empty()) InstallationSecret();
+}
+
+std::chrono::seconds LoginLockTime() {
+  std::string text = AppConfig().Read("member", "login_lock_seconds");
+  long long seconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  bool usable = error == std::errc() && end == text.data() + text.size() && seconds > 0 && seconds <= 86400;
+  return usable ? std::chrono::seconds(seconds) : kDefaultLoginLockTime;
+}
 
 }  // namespace vintrel::vendor

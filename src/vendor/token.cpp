@@ -12,9 +12,7 @@
 
 namespace vintrel::vendor {
 
-namespace {
-
-std::string Hex(const unsigned char* bytes, size_t n) {
+std::string LowerHex(const unsigned char* bytes, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(n * 2);
@@ -25,13 +23,11 @@ std::string Hex(const unsigned char* bytes, size_t n) {
   return out;
 }
 
-}  // namespace
-
 std::string Md5(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr)) return {};
-  return Hex(digest, size);
+  return LowerHex(digest, size);
 }
 
 std::string Base64Url(std::string_view bytes) {

@@ -8,6 +8,9 @@
 
 namespace vintrel::vendor {
 
+// `n` bytes as 2n lowercase hexadecimal digits.
+std::string LowerHex(const unsigned char* bytes, size_t n);
+
 // MD5 (RFC 1321) of the bytes of `text` as 32 lowercase hexadecimal digits.
 std::string Md5(std::string_view text);
 

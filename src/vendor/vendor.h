@@ -29,13 +29,15 @@ struct PubApi {
 };
 
 // Forwards the current request to exactly `targetUrl` (its scheme, host and
-// path) with the request's own query, method, body and headers, the Host
-// header `host` and the four signing headers (X-Proxy, Timestamp, Appid,
-// Sign), and relays the answer's status, headers and body. Hop-by-hop
-// headers are dropped both ways; the client's address is appended to
-// X-Forwarded-For. Stops the request with an error envelope when
-// `targetUrl` does not parse, `host` is empty or `targetUrl` does not begin
-// with "http"; answers 502 with an empty body when no answer comes back.
+// path) with the request's own query, method and body, the Host header
+// `host`, the browser's Content-Type, Accept, Accept-Language and User-Agent
+// headers (no other header of the browser) and the four signing headers
+// (X-Proxy, Timestamp, Appid, Sign). Relays the answer's status and body and
+// its Content-Type when that is JSON or a PNG, JPEG, GIF or WebP picture
+// ("application/octet-stream" otherwise); no other header of the answer is
+// relayed. Stops the request with an error envelope when `targetUrl` does
+// not parse, `host` is empty or `targetUrl` does not begin with "http";
+// answers 502 with an empty body when no answer comes back.
 void ProxyForwardHandler(http::Context& c, const std::string& host, const std::string& targetUrl);
 
 struct MemberApi {

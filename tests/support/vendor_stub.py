@@ -29,11 +29,14 @@ Answers:
                                  built-in ones
   /api/apps/suggest              200 {"code":200,"data":null,"msg":"成功"}
   anything else                  404 {"code":404,"data":null,"msg":"not found"}
-A request carrying the header X-Stub-Reply gets the answer that header
-describes instead (JSON): {"status": 418, "headers": [["Name", "value"], ...],
-"body": "text" | "bodyHex": "00ff..", "framing": "length" | "chunked" | "close"}
+Scripted answers: a POST to /_stub/next-reply (sent to the stub itself, not
+through the program; neither recorded nor counted) queues the answer of the
+next request that is not such a control request. Its body is JSON:
+    {"status": 418, "headers": [["Name", "value"], ...],
+     "body": "text" | "bodyHex": "00ff..", "framing": "length" | "chunked" | "close"}
 ("length" by default: Content-Length; "chunked": chunked transfer coding;
-"close": no length, the connection is closed after the body).
+"close": no length, the connection is closed after the body). Queued answers
+are used in order; the control request is answered 204.
 
 Python 3 standard library only.
 """
@@ -50,6 +53,7 @@ DEFAULT_THANKS = [
     {"nickName": "Ada", "content": "The Word export saved me an afternoon."},
 ]
 SIGNED_HEADERS = ("X-Proxy", "Timestamp", "Appid", "Sign")
+CONTROL_PATH = "/_stub/next-reply"
 
 
 def raw_text(value):
@@ -123,10 +127,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def answer(self):
         body = self.read_body()
+        if self.path.partition("?")[0] == CONTROL_PATH:
+            with self.server.reply_lock:
+                self.server.replies.append(json.loads(body.decode("utf-8")))
+            self.send_response(204)
+            self.end_headers()
+            return
         self.record(body)
-        wanted = self.headers.get("X-Stub-Reply")
-        if wanted:
-            reply = json.loads(raw_text(wanted))
+        with self.server.reply_lock:
+            reply = self.server.replies.pop(0) if self.server.replies else None
+        if reply is not None:
             status = int(reply.get("status", 200))
             headers = reply.get("headers", [])
             if "bodyHex" in reply:
@@ -172,6 +182,8 @@ class Server(ThreadingHTTPServer):
         self.record_path = record_path
         self.record_lock = threading.Lock()
         self.thanks = thanks
+        self.replies = []
+        self.reply_lock = threading.Lock()
         super().__init__(address, Handler)
 
     def finish_request(self, request, client_address):

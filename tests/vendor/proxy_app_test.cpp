@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "stub.h"
@@ -104,8 +106,7 @@ void ExpectSigned(const OJson& rec, int64_t from, int64_t to) {
 TEST_F(ProxyTest, ThanksListForwardedSignedAndRelayed) {
   int64_t before = std::time(nullptr);
   auto res = Post(app_, "/api/apps/listThanks?app=vintrel",
-                  {{"Sign", "forged"}, {"Timestamp", "1"}, {"X-Client-Note", "kept"},
-                   {"Content-Type", "application/x-www-form-urlencoded"}},
+                  {{"Sign", "forged"}, {"Timestamp", "1"}, {"Content-Type", "application/x-www-form-urlencoded"}},
                   "a=1&b=%E4%BD%A0");
   int64_t after = std::time(nullptr);
 
@@ -122,9 +123,7 @@ TEST_F(ProxyTest, ThanksListForwardedSignedAndRelayed) {
   EXPECT_EQ(rec["query"], "app=vintrel");
   EXPECT_EQ(rec["host"], "127.0.0.1:" + std::to_string(stub_.port()));
   EXPECT_EQ(rec["body"], "a=1&b=%E4%BD%A0");
-  EXPECT_EQ(VendorStub::HeaderValues(rec, "X-Client-Note"), std::vector<std::string>{"kept"});
   EXPECT_EQ(VendorStub::HeaderValues(rec, "Host").size(), 1u);
-  EXPECT_EQ(VendorStub::HeaderValues(rec, "X-Forwarded-For"), std::vector<std::string>{"127.0.0.1"});
   ExpectSigned(rec, before, after);
 }
 
@@ -150,52 +149,112 @@ TEST_F(ProxyTest, BodyForwardedByteForByte) {
             std::vector<std::string>{"multipart/form-data; boundary=b"});
 }
 
-TEST_F(ProxyTest, HopByHopHeadersStayOnTheirConnection) {
-  // Towards the vendor: the standard hop-by-hop headers and those the
-  // Connection header names are dropped; X-Forwarded-For grows.
-  auto res = Post(app_, "/api/apps/listThanks",
-                  {{"Connection", "X-Private-Hop"}, {"X-Private-Hop", "secret"}, {"Keep-Alive", "timeout=5"},
-                   {"Proxy-Authorization", "Basic Zm9vOmJhcg=="}, {"Te", "trailers"}, {"Trailer", "X-T"},
-                   {"X-Forwarded-For", "10.0.0.7"}, {"X-End-To-End", "yes"}});
-  EXPECT_EQ(res.status, 200);
-  auto rec = OnlyRecord(stub_);
-  for (const char* name : {"Connection", "X-Private-Hop", "Keep-Alive", "Proxy-Authorization", "Te", "Trailer"})
-    EXPECT_TRUE(VendorStub::HeaderValues(rec, name).empty()) << name;
-  EXPECT_EQ(VendorStub::HeaderValues(rec, "X-End-To-End"), std::vector<std::string>{"yes"});
-  EXPECT_EQ(VendorStub::HeaderValues(rec, "X-Forwarded-For"), std::vector<std::string>{"10.0.0.7, 127.0.0.1"});
+// The names of the headers in `rec`, lower-cased, in order.
+std::vector<std::string> HeaderNames(const OJson& rec) {
+  std::vector<std::string> names;
+  for (const auto& h : rec["headers"]) {
+    std::string name = h[0];
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST_F(ProxyTest, AnswerRelayedAsItCame) {
+TEST_F(ProxyTest, OnlyAllowedRequestHeadersReachTheVendor) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  const std::string self = "http://127.0.0.1:" + std::to_string(app_.port());
+  struct Case {
+    std::string name;
+    Headers headers;
+    // Besides Host, Content-Length and the four signing headers.
+    std::vector<std::pair<std::string, std::vector<std::string>>> forwarded;
+  };
+  const Case cases[] = {
+      {"credentials and origin of the browser stay here",
+       {{"Cookie", "session=local-app"}, {"Authorization", "Bearer local"}, {"Referer", self + "/static/"},
+        {"Origin", self}, {"Proxy-Authorization", "Basic Zm9vOmJhcg=="},
+        {"X-Forwarded-For", "10.0.0.7"}, {"X-Requested-With", "XMLHttpRequest"}, {"Cookie2", "$Version=1"}},
+       {}},
+      {"the four allowed headers pass with every value",
+       {{"content-type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"},
+        {"Accept", "text/plain"}, {"Accept-Language", "zh-CN,zh;q=0.9"}, {"User-Agent", "Mozilla/5.0 (X11)"},
+        {"Cookie", "a=1"}},
+       {{"Content-Type", {"application/x-www-form-urlencoded"}},
+        {"Accept", {"application/json", "text/plain"}},
+        {"Accept-Language", {"zh-CN,zh;q=0.9"}},
+        {"User-Agent", {"Mozilla/5.0 (X11)"}}}},
+      {"hop-by-hop headers and those Connection names stay on their connection",
+       {{"Connection", "X-Private-Hop"}, {"X-Private-Hop", "secret"}, {"Keep-Alive", "timeout=5"}, {"Te", "trailers"},
+        {"Trailer", "X-T"}, {"Upgrade", "websocket"}},
+       {}},
+      {"names that only begin like an allowed one",
+       {{"Accept-Charset", "utf-8"}, {"Content-Type-Extra", "x"}, {"User-Agent-X", "y"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    size_t seen = stub_.Records().size();
+    auto res = Post(app_, "/api/apps/listThanks?app=vintrel", c.headers, "a=1");
+    ASSERT_EQ(res.status, 200) << c.name;
+    auto rec = stub_.Records().at(seen);
+    std::vector<std::string> want = {"appid", "content-length", "host", "sign", "timestamp", "x-proxy"};
+    for (const auto& [name, values] : c.forwarded) {
+      EXPECT_EQ(VendorStub::HeaderValues(rec, name), values) << c.name << ": " << name;
+      for (size_t i = 0; i < values.size(); ++i) {
+        std::string lower = name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        want.push_back(lower);
+      }
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(HeaderNames(rec), want) << c.name << ": " << rec["headers"].dump();
+  }
+}
+
+TEST_F(ProxyTest, AnswerRelaysStatusBodyAndSafeContentTypeOnly) {
   struct Case {
     std::string name;
     int status;
     std::string framing;
+    std::optional<std::string> contentType;  // none: the vendor sends no Content-Type
+    std::string wantContentType;
     std::string body;
   };
+  const std::string json = R"({"code":500,"data":null,"msg":"维护中"})";
+  const std::string octets = "application/octet-stream";
   const Case cases[] = {
-      {"teapot with length", 418, "length", std::string("\0\xff binary \r\n", 13)},
-      {"server error chunked", 500, "chunked", R"({"code":500,"data":null,"msg":"维护中"})"},
-      {"created until close", 201, "close", "plain text answer"},
-      {"empty", 204, "length", ""},
+      {"envelope", 200, "length", "application/json; charset=utf-8", "application/json; charset=utf-8", json},
+      {"envelope chunked, type in capitals", 500, "chunked", "Application/JSON", "Application/JSON", json},
+      {"picture until close", 201, "close", "image/png", "image/png", std::string("\x89PNG\r\n\x1a\n\0", 9)},
+      {"jpeg", 200, "length", "image/jpeg", "image/jpeg", "\xff\xd8\xff"},
+      {"html would run on this origin", 200, "length", "text/html; charset=utf-8", octets,
+       "<script>alert(document.cookie)</script>"},
+      {"svg carries scripts", 200, "length", "image/svg+xml", octets, "<svg onload='alert(1)'/>"},
+      {"a type that only begins like JSON", 200, "length", "application/json-seq", octets, json},
+      {"a list of types", 200, "length", "image/png, text/html", octets, "x"},
+      {"odd vendor type", 418, "length", "text/x-vendor", octets, std::string("\0\xff binary \r\n", 13)},
+      {"no type at all", 200, "length", std::nullopt, octets, "<b>sniff me</b>"},
+      {"empty", 204, "length", "application/json", "application/json", ""},
   };
   for (const auto& c : cases) {
     OJson headers = OJson::array();
-    for (auto [name, value] : {std::pair{"Content-Type", "text/x-vendor"}, {"X-Vendor-Trace", "t-1"},
-                               {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}, {"Cache-Control", "max-age=60"},
-                               {"Connection", "X-Vendor-Hop"}, {"X-Vendor-Hop", "h"}, {"Keep-Alive", "timeout=9"}})
+    if (c.contentType) headers.push_back(OJson::array({"Content-Type", *c.contentType}));
+    for (auto [name, value] :
+         {std::pair{"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2"}, {"X-Vendor-Trace", "t-1"},
+          {"Cache-Control", "max-age=60"}, {"Access-Control-Allow-Origin", "*"}, {"Location", "http://evil.example/"},
+          {"Content-Disposition", "inline"}, {"Connection", "X-Vendor-Hop"}, {"X-Vendor-Hop", "h"},
+          {"Keep-Alive", "timeout=9"}})
       headers.push_back(OJson::array({name, value}));
-    OJson reply = {{"status", c.status}, {"headers", headers}, {"bodyHex", HexOf(c.body)}, {"framing", c.framing}};
-    auto res = Post(app_, "/api/apps/listThanks", {{"X-Stub-Reply", reply.dump()}});
+    stub_.QueueReply({{"status", c.status}, {"headers", headers}, {"bodyHex", HexOf(c.body)}, {"framing", c.framing}});
+    auto res = Post(app_, "/api/apps/listThanks", {});
     EXPECT_EQ(res.status, c.status) << c.name;
     EXPECT_EQ(HexOf(res.body), HexOf(c.body)) << c.name;
-    EXPECT_EQ(res.Header("Content-Type"), "text/x-vendor") << c.name;
-    EXPECT_EQ(res.Header("X-Vendor-Trace"), "t-1") << c.name;
-    EXPECT_EQ(HeaderValues(res, "Set-Cookie"), (std::vector<std::string>{"a=1", "b=2"})) << c.name;
-    // The vendor's caching rules win over the program's own no-cache headers.
-    EXPECT_EQ(HeaderValues(res, "Cache-Control"), std::vector<std::string>{"max-age=60"}) << c.name;
-    EXPECT_EQ(CountHeader(res, "X-Vendor-Hop"), 0) << c.name;
-    EXPECT_EQ(CountHeader(res, "Keep-Alive"), 0) << c.name;
-    EXPECT_EQ(CountHeader(res, "Transfer-Encoding"), 0) << c.name;
+    EXPECT_EQ(HeaderValues(res, "Content-Type"), std::vector<std::string>{c.wantContentType}) << c.name;
+    EXPECT_EQ(res.Header("X-Content-Type-Options"), "nosniff") << c.name;
+    for (const char* name : {"Set-Cookie", "X-Vendor-Trace", "Access-Control-Allow-Origin", "Location",
+                             "Content-Disposition", "X-Vendor-Hop", "Keep-Alive", "Transfer-Encoding"})
+      EXPECT_EQ(CountHeader(res, name), 0) << c.name << ": " << name;
+    for (const auto& value : HeaderValues(res, "Cache-Control")) EXPECT_NE(value, "max-age=60") << c.name;
     EXPECT_LE(CountHeader(res, "Content-Length"), 1) << c.name;
   }
 }

@@ -46,6 +46,13 @@ class VendorStub {
   std::string BaseUrl(const std::string& host = "127.0.0.1") const {
     return std::string(tls_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_);
   }
+  // Queues the answer of the next forwarded request (see vendor_stub.py:
+  // status, headers, body or bodyHex, framing). Plain-HTTP stubs only.
+  void QueueReply(const OJson& reply) const {
+    auto res = HttpRequest(port_, "POST", "/_stub/next-reply", {{"Content-Type", "application/json"}}, reply.dump());
+    if (res.status != 204) throw std::runtime_error("vendor stub refused the reply: " + res.body);
+  }
+
   // Ends the stub; its port refuses connections afterwards.
   void Stop() { process_.reset(); }
 
