@@ -59,6 +59,15 @@ test('shell: /welcome shows the connection page titled 首页 and menu clicks na
   assert(href.endsWith('#/welcome'), `first crumb links to /welcome: ${href}`);
 });
 
+test('shell: /gen/editTable shows the frame titled 内容编辑 with the edit dialog closed', { needs: [STATIC] }, async ({ page, base }) => {
+  await openRoute(page, base, '/gen/editTable');
+  await page.locator('.layout').waitFor();
+  await until('breadcrumb', async () => JSON.stringify(await crumbs(page)) === JSON.stringify(['', '内容编辑']));
+  await page.waitForTimeout(300);
+  assertEqual(await page.locator('.arco-modal:visible').count(), 0, 'open dialogs');
+  assertEqual((await page.locator('.layout-content').innerText()).trim(), '', 'content area text');
+});
+
 test('shell: a route outside the table shows a blank page without the frame', { needs: [STATIC] }, async ({ page, base }) => {
   await openRoute(page, base, '/no/such/page');
   await page.waitForTimeout(800);

@@ -1,9 +1,9 @@
 // Calls that read or change a target database's catalogue.
 import { requestQuery } from './request';
-import type { MysqlTable, Page } from './types';
+import type { IdParam, MysqlTable, Page } from './types';
 
 export interface DbTableQuery {
-  dbId: number | string;
+  dbId: IdParam;
   pageIndex?: number;
   pageSize?: number;
   tableName?: string;
@@ -14,10 +14,10 @@ export function listDBTable(query: DbTableQuery) {
   return requestQuery<Page<MysqlTable>>('post', '/api/tools/listDBTable', { ...query });
 }
 
-export function showTableCreate(dbId: number | string, tableName: string) {
+export function showTableCreate(dbId: IdParam, tableName: string) {
   return requestQuery<string>('post', '/api/tools/showTableCreate4Mysql', { tableName, dbId });
 }
 
-export function alterTableComment(dbId: number | string | undefined, tableName: string, comment: string) {
+export function alterTableComment(dbId: number, tableName: string, comment: string) {
   return requestQuery<null>('post', '/api/tools/db/alterTableComment', { dbId, tableName, comment });
 }

@@ -14,8 +14,11 @@ export interface Envelope<T = unknown> {
   requestId?: string;
 }
 
-/** Values a call may carry; absent ones (undefined or null) are left out. */
-export type Params = Record<string, unknown>;
+/**
+ * A call's parameters: an object whose keys name them (a record type or a
+ * literal); absent values (undefined or null) are left out.
+ */
+export type Params = object;
 
 const TWENTY_MINUTES = 20 * 60 * 1000;
 const TOAST_MS = 3000;

@@ -1,9 +1,9 @@
 // Calls on the imported tables and columns kept in the local store.
 import { requestJson, requestQuery } from './request';
-import type { Page, SysColumns, SysTables } from './types';
+import type { IdParam, Page, SysColumns, SysTables } from './types';
 
 export interface SysTableQuery {
-  dbId?: number | string;
+  dbId?: number;
   pageIndex?: number;
   pageSize?: number;
   dbName?: string;
@@ -15,25 +15,30 @@ export function listSysTable(query: SysTableQuery) {
   return requestQuery<Page<SysTables>>('post', '/api/tools/listSysTable', { ...query });
 }
 
-export function getSysTableInfo(id: number | string) {
+export function getSysTableInfo(id: number) {
   return requestQuery<{ info: SysTables; list: SysColumns[] | null }>('post', '/api/tools/getSysTableInfo', { id });
 }
 
 /** Stores one attribute (store column `name`) of the imported table `id`. */
-export function updateTbCol(id: number | string, name: string, value: unknown) {
+export function updateTbCol(id: number, name: string, value: unknown) {
   return requestQuery<null>('post', '/api/tools/updateTbCol', { id, name, value });
 }
 
 /** Stores one attribute (store column `name`) of the imported column `id`. */
-export function updateTbColCol(id: number | string, name: string, value: unknown) {
+export function updateTbColCol(id: number, name: string, value: unknown) {
   return requestQuery<null>('post', '/api/tools/updateTbColCol', { id, name, value });
 }
 
-export function updateSysTable(table: SysTables) {
-  return requestJson<SysTables>('/api/tools/updateSysTable', table);
+/**
+ * Stores an edited table whole: its keys as the edit form holds them, its
+ * `columns`, and its tree settings repeated under `params`.
+ */
+export function updateSysTable(table: Partial<SysTables>, columns: SysColumns[]) {
+  const params = { treeCode: table.treeCode, treeName: table.treeName, treeParentCode: table.treeParentCode };
+  return requestJson<SysTables>('/api/tools/updateSysTable', { ...table, columns, params });
 }
 
-export function importTable(dbId: number | string, tables: string) {
+export function importTable(dbId: IdParam, tables: string) {
   return requestQuery<null>('post', '/api/tools/importTable', { dbId, tables });
 }
 
@@ -41,7 +46,7 @@ export function importAllTables(query: SysTableQuery) {
   return requestQuery<null>('post', '/api/tools/importAllTables', { ...query });
 }
 
-export function delTable(ids: Array<number | string>) {
+export function delTable(ids: number[]) {
   return requestQuery<null>('post', '/api/tools/delTable', { ids: ids.join(',') });
 }
 

@@ -1,75 +1,90 @@
 // Record shapes as the server sends them (JSON keys of the store records and
-// of the target catalogue rows).
+// of the target catalogue rows), shared by the API modules and the pages.
+// Each record lists the keys the UI reads or writes. The server sends more
+// keys than these; a record the UI sends back whole (a profile it copies, a
+// table it stores again) carries them along unchanged.
 
+/** Keys every stored record carries. */
 export interface Model {
-  id?: number | string;
-  createTime?: string;
-  updateTime?: string;
-  deleted?: number;
+  id: number;
+  createTime: string;
+  updateTime: string;
+  deleted: number;
 }
+
+/** A record id as a request parameter: the empty text when the page has none. */
+export type IdParam = number | '';
 
 /** A connection profile. */
 export interface SysDb extends Model {
-  dbType?: string;
-  title?: string;
-  user?: string;
-  pwd?: string;
-  host?: string;
-  port?: string;
-  dbName?: string;
-  remark?: string;
-  packageName?: string;
-  [key: string]: unknown;
+  dbType: string;
+  title: string;
+  user: string;
+  pwd: string;
+  host: string;
+  port: string;
+  dbName: string;
+  remark: string;
+  packageName: string;
 }
 
-/** An imported column. */
+/**
+ * The profile form's model: a profile's keys as typed, without `id` for a
+ * profile never saved and with the empty text as `id` for a new one.
+ */
+export type SysDbForm = Partial<Omit<SysDb, 'id'>> & { id?: IdParam };
+
+/** An imported column. Flags are the texts "1" (on) and "0" (off). */
 export interface SysColumns extends Model {
-  tableId?: number;
-  columnName?: string;
-  columnComment?: string;
-  columnType?: string;
-  isInsert?: string;
-  isList?: string;
-  isQuery?: string;
-  queryType?: string;
-  isRequired?: string;
-  htmlType?: string;
-  dictType?: string;
-  [key: string]: unknown;
+  tableId: number;
+  columnName: string;
+  columnComment: string;
+  columnType: string;
+  isInsert: string;
+  isList: string;
+  isQuery: string;
+  queryType: string;
+  isRequired: string;
+  htmlType: string;
+  dictType: string;
+}
+
+/** Tree settings sent along with a table when it is stored whole. */
+export interface TreeParams {
+  treeCode: string;
+  treeName: string;
+  treeParentCode: string;
 }
 
 /** An imported table with its generation attributes. */
-export interface SysTables extends Model {
-  dbId?: number;
-  dbName?: string;
-  tbName?: string;
-  tableComment?: string;
-  className?: string;
-  tplCategory?: string;
-  packageName?: string;
-  moduleName?: string;
-  funcName?: string;
-  funcAuthor?: string;
-  sort?: number | string;
-  remark?: string;
-  createSql?: string;
-  treeCode?: string;
-  treeName?: string;
-  treeParentCode?: string;
-  columns?: SysColumns[] | null;
-  params?: Record<string, unknown>;
-  [key: string]: unknown;
+export interface SysTables extends Model, TreeParams {
+  dbId: number;
+  dbName: string;
+  tbName: string;
+  tableComment: string;
+  className: string;
+  tplCategory: string;
+  packageName: string;
+  moduleName: string;
+  funcName: string;
+  funcAuthor: string;
+  /** A number from the server; the text typed in the workspace's sort field. */
+  sort: number | string;
+  remark: string;
+  createSql: string;
+  columns: SysColumns[] | null;
+  params: TreeParams;
 }
 
 /** One table of a target database's catalogue. */
 export interface MysqlTable {
   tableName: string;
-  tableComment?: string;
-  createTime?: string;
-  createSql?: string;
-  [key: string]: unknown;
+  tableComment: string;
+  createTime: string;
+  createSql: string;
 }
 
+/** One page of a list answer. */
 export interface Page<T> {
   list: T[] | null;
   count: number;
@@ -82,10 +97,10 @@ export interface DictOption {
   dictName: string;
 }
 
+/** One entry of the thanks list kept by the vendor's service. */
 export interface ThanksEntry {
   nickName?: string;
   content?: string;
-  [key: string]: unknown;
 }
 
 /** Preview answer: group name → file name → file text. */

@@ -16,10 +16,11 @@ export const routes: RouteRecordRaw[] = [
       { path: '/admin', name: 'admin', component: SysDb, meta: { title: '数据库连接管理' } },
       { path: '/profile', name: 'profile', component: () => import('@/views/profile/index.vue'), meta: { title: '送一杯咖啡' } },
       { path: '/gen/gen', name: 'gen', component: () => import('@/views/gen/index.vue'), meta: { title: '文档生成' } },
+      // The edit dialog of the workspace, closed: the frame with an empty content area.
       {
         path: '/gen/editTable',
         name: 'editTable',
-        component: () => import('@/views/gen/editTable/index.vue'),
+        component: () => import('@/views/gen/components/EditTable.vue'),
         meta: { title: '内容编辑' },
       },
       { path: '/403', name: '403', component: () => import('@/views/error-page/403.vue'), meta: { title: '找不到页面' } },
