@@ -54,13 +54,6 @@ struct SysTableService {
   static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
                                          store::Store& db = store::Db());
 
-  // Every stored table of `profile` (by its Id) in ascending id, each with
-  // its columns in ascending id. Stops with "Id不能为空！" when the Id is 0 and
-  // with the store's error text when the tables cannot be read; when only
-  // the columns cannot be read, the tables come without columns.
-  static std::vector<store::SysTables> ListAllTables(const store::SysDb& profile,
-                                                     store::Store& db = store::Db());
-
   // One page of stored tables matching `filter` (TbName and TableComment as
   // LIKE "%text%" with their wildcards kept, DbName equal, DbId equal; each
   // only when set), highest sort first, and the count of all matches. Page

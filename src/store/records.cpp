@@ -42,11 +42,14 @@ void FillTable(Connection& conn, SysTables& target, SysTables&& row) {
   target = std::move(row);
 }
 
-// The tables selected by `where` (ascending id), each with its columns.
-// One pass over the columns instead of one scan per table: sys_columns has
-// no index on table_id, so per-table reads would cost tables x columns.
+// The tables selected by `where` (ascending id), each with its columns, read
+// from one state of the store so that an import committing meanwhile cannot
+// split a table from its columns. One pass over the columns instead of one
+// scan per table: sys_columns has no index on table_id, so per-table reads
+// would cost tables x columns.
 std::vector<SysTables> TablesWithColumns(Connection& conn, const std::string& where,
                                          const std::vector<SqlValue>& args) {
+  ReadSnapshot snapshot(conn);
   auto tables = SelectRows<SysTables>(conn, where + " ORDER BY \"id\"", args);
   std::unordered_map<int64_t, size_t> byId;
   byId.reserve(tables.size());
