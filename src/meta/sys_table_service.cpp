@@ -2,9 +2,9 @@
 // SysTableService; the imports live in import.cpp).
 #include "meta/sys_table_service.h"
 
-#include <climits>
 #include <optional>
 
+#include "core/page.h"
 #include "core/stop.h"
 #include "store/store.h"
 
@@ -42,13 +42,10 @@ SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTable
   if (!filter.DbName.empty()) add("\"db_name\"=?", filter.DbName);
   if (filter.DbId != 0) add("\"db_id\"=?", filter.DbId);
 
-  // Page indexes come from clients: a product that does not fit skips everything.
-  int64_t skip = 0;
-  if (__builtin_mul_overflow(page.pageIndex - 1, page.pageSize, &skip))
-    skip = (page.pageIndex > 0) == (page.pageSize > 0) ? INT64_MAX : 0;
+  // A negative LIMIT is no limit to SQLite.
   std::vector<store::SqlValue> pageArgs = args;
   pageArgs.emplace_back(page.pageSize);
-  pageArgs.emplace_back(skip > 0 ? skip : int64_t{0});
+  pageArgs.emplace_back(PageOffset(page.pageIndex, page.pageSize));
 
   SysTablePage out;
   auto conn = db.Acquire();

@@ -56,8 +56,9 @@ struct SysTableService {
 
   // One page of stored tables matching `filter` (TbName and TableComment as
   // LIKE "%text%" with their wildcards kept, DbName equal, DbId equal; each
-  // only when set), highest sort first, and the count of all matches. Page
-  // indexes 0 and 1 give the first page; page size 0 gives an empty page.
+  // only when set), highest sort first, and the count of all matches. Paging
+  // follows PageOffset (core/page.h): page indexes 0 and 1 give the first
+  // page; page size 0 gives an empty page, a negative one every match.
   // Throws StoreError.
   static SysTablePage GetPage(const PageReq& page, const store::SysTables& filter,
                               store::Store& db = store::Db());

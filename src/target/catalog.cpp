@@ -1,10 +1,10 @@
 // The MySQL and Doris catalogue readers and the raw-query helpers (see catalog.h).
 #include "target/catalog.h"
 
-#include <limits>
 #include <unordered_map>
 
 #include "core/log.h"
+#include "core/page.h"
 #include "store/store.h"
 
 namespace vintrel::target {
@@ -69,14 +69,6 @@ void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> column
     auto it = byTable.find(t.TableName);
     t.DBColumns = it == byTable.end() ? std::vector<DBColumn>{} : it->second;
   }
-}
-
-// The number of rows to skip for a page, saturating instead of overflowing.
-int64_t PageOffset(int64_t pageIndex, int64_t pageSize) {
-  int64_t offset = 0;
-  if (__builtin_mul_overflow(pageIndex - 1, pageSize, &offset))
-    offset = (pageIndex > 0) ? std::numeric_limits<int64_t>::max() : 0;
-  return offset;
 }
 
 }  // namespace

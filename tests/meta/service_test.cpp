@@ -106,6 +106,10 @@ TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
       {"page past the end", filter(1), {9, 10}, {}, 4},
       {"page index too large to multiply", filter(1), {INT64_MAX, 10}, {}, 4},
       {"negative page index", filter(1), {-3, 2}, {"orders", "sys_user"}, 4},
+      {"lowest page index", filter(1), {INT64_MIN, 2}, {"orders", "sys_user"}, 4},
+      // As the target table list: a negative page size gives every match, wherever the page index points.
+      {"negative page size", filter(1), {0, -2}, {"orders", "sys_user", "USER_ROLE", "sysxuser"}, 4},
+      {"negative page size past the start", filter(1), {-3, INT64_MIN}, {"orders", "sys_user", "USER_ROLE", "sysxuser"}, 4},
   };
   for (const auto& c : cases) {
     auto page = SysTableService::GetPage(c.page, c.filter, *db);
