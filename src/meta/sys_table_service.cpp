@@ -10,20 +10,6 @@
 
 namespace vintrel::meta {
 
-std::vector<std::string> SplitKeepEmpty(std::string_view text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(sep, start);
-    if (end == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 int64_t WholeNumberOrZero(std::string_view text) {
   return store::ParseWholeNumber(text).value_or(0);
 }

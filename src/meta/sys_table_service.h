@@ -74,9 +74,6 @@ struct SysTableService {
   static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
 };
 
-// Splits `text` at every `sep`; pieces are not trimmed and empty pieces are kept.
-std::vector<std::string> SplitKeepEmpty(std::string_view text, char sep);
-
 // `text` as a whole number, 0 when it is not one (ids as the client sends them).
 int64_t WholeNumberOrZero(std::string_view text);
 

@@ -3,13 +3,12 @@
 // One forwarded request is one call of the HTTP client: the incoming request
 // is rewritten (target, Host, signing headers, hop-by-hop headers dropped,
 // X-Forwarded-For extended), sent, and the complete answer is relayed.
-#include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <set>
 
 #include "core/log.h"
 #include "core/stop.h"
+#include "core/text.h"
 #include "http/client.h"
 #include "vendor/settings.h"
 #include "vendor/token.h"
@@ -19,31 +18,16 @@ namespace vintrel::vendor {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Headers that belong to one connection, not to the message (RFC 9110 7.6.1),
 // plus those a Connection header names; lower-cased.
 std::set<std::string> HopByHopNames(const http::Headers& headers) {
   std::set<std::string> names = {"connection", "proxy-connection", "keep-alive", "proxy-authenticate",
                                  "proxy-authorization", "te", "trailer", "transfer-encoding", "upgrade"};
   for (const auto& [name, value] : headers.All()) {
-    if (Lower(name) != "connection") continue;
-    std::string_view list = value;
-    while (!list.empty()) {
-      size_t comma = list.find(',');
-      std::string_view token = Trim(list.substr(0, comma));
-      if (!token.empty()) names.insert(Lower(token));
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (!EqualFoldAscii(name, "connection")) continue;
+    for (const std::string& piece : Split(value, ',')) {
+      std::string_view token = TrimBlanks(piece);
+      if (!token.empty()) names.insert(AsciiLower(token));
     }
   }
   return names;
@@ -58,7 +42,7 @@ http::Headers OutgoingHeaders(const http::Request& req, const std::string& host)
   out.Add("Host", host);
   std::string forwardedFor;
   for (const auto& [name, value] : req.headers.All()) {
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     if (hop.count(lower) || lower == "host" || lower == "content-length") continue;
     if (lower == "x-forwarded-for") {
       forwardedFor += (forwardedFor.empty() ? "" : ", ") + value;
@@ -86,7 +70,7 @@ void Relay(http::Context& c, http::ClientResponse& answer) {
   c.Write(answer.status, "", std::move(answer.body));
   std::set<std::string> seen;
   for (const auto& [name, value] : answer.headers.All()) {
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     if (hop.count(lower) || lower == "content-length") continue;
     if (seen.insert(lower).second) c.res().headers.Set(name, value);
     else c.res().headers.Add(name, value);

@@ -139,11 +139,7 @@ TEST_F(ServiceTest, TableNamesOfOneProfile) {
   EXPECT_EQ(StopMessage([&] { SysTableService::ListAllSysTableName(0, *db); }), "dbId不能为空！");
 }
 
-TEST(Split, KeepsEmptyPiecesUntrimmed) {
-  EXPECT_EQ(SplitKeepEmpty("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(SplitKeepEmpty(" a , b", ','), (std::vector<std::string>{" a ", " b"}));
-  EXPECT_EQ(SplitKeepEmpty("", ','), (std::vector<std::string>{""}));
-  EXPECT_EQ(SplitKeepEmpty("3,", ','), (std::vector<std::string>{"3", ""}));
+TEST(ClientIds, WholeNumbersOrZero) {
   EXPECT_EQ(WholeNumberOrZero("12"), 12);
   EXPECT_EQ(WholeNumberOrZero("x"), 0);
   EXPECT_EQ(WholeNumberOrZero(" 1"), 0);
