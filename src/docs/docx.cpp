@@ -57,7 +57,8 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   std::string packageCopy = work.path() + "/package.tmp";
   if (auto err = render::FileCreate(sources.package, packageCopy)) HasError1(*err);
   std::string parts = work.path() + "/package";
-  // A package that is no archive stops the request with the same text as a bad entry.
+  // A package that cannot be opened at all (FileError) stops the request with
+  // its text, as a failed entry does.
   if (auto err = OrHasError1([&] { return render::Unzip(packageCopy, parts); })) HasError1(*err);
   std::remove(packageCopy.c_str());
 
