@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "codegen/codegen.h"
-#include "codegen/record_view.h"
+#include "render/record_view.h"
 #include "store/records.h"
 #include "tmpl/tmpl.h"
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   fs::copy(root, work / "scratch/resources/template", fs::copy_options::recursive);
 
   SysTables table = MakeTable(200);
-  vintrel::tmpl::Value data = vintrel::codegen::RecordValue(table);
+  vintrel::tmpl::Value data = vintrel::render::RecordValue(table);
   std::vector<std::string> files = TemplateFiles(root);
   std::vector<Template> parsed;
   std::size_t total = 0;

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "codegen/files.h"
-#include "codegen/record_view.h"
 #include "core/log.h"
 #include "core/stop.h"
+#include "render/files.h"
+#include "render/record_view.h"
 #include "tmpl/tmpl.h"
 
 namespace vintrel::codegen {
@@ -150,12 +150,12 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
   if (!DestinationOf(table, tpl)) HasError1("invalid file path: " + DestinationPath(tpl));
-  files::PathCreateIfNotExist(tpl.pathDist);
+  render::PathCreateIfNotExist(tpl.pathDist);
 }
 
 PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
   PreviewResult result;
-  tmpl::Value data = RecordValue(table);
+  tmpl::Value data = render::RecordValue(table);
   for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
     tmpl::Template t = ParseTemplate(tpl);
     replaceTplVar(table, tpl);
@@ -172,7 +172,7 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
 
 std::vector<Failure> CodeGenService::GenCode(const store::SysTables& table) {
   std::vector<Failure> failures;
-  tmpl::Value data = RecordValue(table);
+  tmpl::Value data = render::RecordValue(table);
   for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
     tmpl::Template t = ParseTemplate(tpl);
     std::string text;
@@ -180,7 +180,7 @@ std::vector<Failure> CodeGenService::GenCode(const store::SysTables& table) {
     replaceTplVar(table, tpl);
     // A half-rendered file is not written: it would replace a good file of
     // an earlier generation with broken code.
-    if (!err) err = files::FileCreate(text, DestinationPath(tpl));
+    if (!err) err = render::FileCreate(text, DestinationPath(tpl));
     if (err) {
       VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
       failures.push_back({SourcePath(tpl), *err});

@@ -3,24 +3,23 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <vector>
 
+#include "core/text.h"
+
 namespace vintrel::log {
 
 int LevelFromName(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static const std::pair<const char*, int> kNames[] = {
       {"off", kOff},   {"trace", kTrace}, {"debug", kDebug}, {"info", kInfo},
       {"warn", kWarn}, {"error", kError}, {"fatal", kFatal},
   };
   for (auto& [n, v] : kNames)
-    if (lower == n) return v;
+    if (EqualFoldAscii(name, n)) return v;
   return kInfo;
 }
 

@@ -2,12 +2,11 @@
 // template engine, rendering, and the names of the document files.
 #include <ctime>
 
-#include "codegen/record_view.h"
 #include "core/embedded.h"
 #include "core/stop.h"
 #include "docs/docs.h"
 #include "docs/render.h"
-#include "meta/sys_table_service.h"
+#include "render/record_view.h"
 #include "store/store.h"
 
 namespace vintrel::docs {
@@ -19,7 +18,7 @@ namespace {
 class DocRecord : public tmpl::Record {
  public:
   explicit DocRecord(const DBTablesDTO& doc)
-      : doc_(doc), tables_(codegen::RecordListValue(doc.ListTable)) {}
+      : doc_(doc), tables_(render::RecordListValue(doc.ListTable)) {}
 
   std::optional<tmpl::Value> Field(std::string_view name) const override {
     if (name == "ListTable") return tables_;
@@ -60,12 +59,12 @@ std::string JoinName(std::string_view a, std::string_view b, std::string_view c,
 }  // namespace
 
 DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& db) {
+  Assert1(profile.Id == 0, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
-  // The listing stops the request itself on a missing id or a store failure.
-  doc.ListTable = meta::SysTableService::ListAllTables(profile, db);
+  doc.ListTable = OrHasError1([&] { return store::SysTables::ListByDbId(profile.Id, db); });
   Assert1(doc.ListTable.empty(), "请先导入表！");
   return doc;
 }

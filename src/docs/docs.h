@@ -51,7 +51,8 @@ struct DocResult {
 struct DocGenService {
   // The record of `profile`: its tables in store order with their columns.
   // Stops with "Id不能为空！" for profile id 0, with the store's text when the
-  // tables cannot be listed, and with "请先导入表！" when none was imported.
+  // tables or their columns cannot be read, and with "请先导入表！" when none
+  // was imported. Tables and columns come from one state of the store.
   static DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
 
   // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "codegen/files.h"
 #include "core/stop.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "render/files.h"
 
 namespace vintrel::docs {
 
@@ -50,21 +50,23 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
                      const WordSources& sources) {
   std::string body = RenderBody(doc, sources.bodyTemplate);
 
-  files::PathCreateIfNotExist(outDir);
+  render::PathCreateIfNotExist(outDir);
   WorkDir work(outDir);
-  if (auto err = files::PathCreateIfNotExist(work.path())) HasError1(*err);
+  if (auto err = render::PathCreateIfNotExist(work.path())) HasError1(*err);
 
   std::string packageCopy = work.path() + "/package.tmp";
-  if (auto err = files::FileCreate(sources.package, packageCopy)) HasError1(*err);
+  if (auto err = render::FileCreate(sources.package, packageCopy)) HasError1(*err);
   std::string parts = work.path() + "/package";
-  if (auto err = files::Unzip(packageCopy, parts)) HasError1(*err);
+  // A package that cannot be opened at all (FileError) stops the request with
+  // its text, as a failed entry does.
+  if (auto err = OrHasError1([&] { return render::Unzip(packageCopy, parts); })) HasError1(*err);
   std::remove(packageCopy.c_str());
 
-  if (auto err = files::FileCreate(body, parts + "/word/document.xml")) HasError1(*err);
+  if (auto err = render::FileCreate(body, parts + "/word/document.xml")) HasError1(*err);
   std::string().swap(body);  // the packing below reads the file; free the copy first
 
   std::string packed = work.path() + "/result.docx";
-  if (auto err = files::Zip(parts, packed)) return {fileName, *err};
+  if (auto err = render::Zip(parts, packed)) return {fileName, *err};
   // The document appears under its name only complete; a concurrent export
   // of the same name replaces it as a whole.
   std::string target = outDir + "/" + fileName;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codegen/files.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "render/files.h"
 
 namespace vintrel::docs {
 
@@ -28,7 +28,7 @@ DocResult GenSingleFile(const store::SysDb& profile, const std::string& outDir, 
   // A document cut off by a failed rendering is not written: the client is
   // told, and an earlier complete document of that name stays as it was.
   if ((result.error = RenderDoc(tpl, doc, text))) return result;
-  files::PathCreateIfNotExist(outDir);
+  render::PathCreateIfNotExist(outDir);
   result.error = WriteReplacing(text, outDir, result.fileName);
   return result;
 }
@@ -49,7 +49,7 @@ std::optional<std::string> WriteReplacing(std::string_view content, const std::s
   // of fixed length, so a long document name cannot make it too long.
   std::string temp = dir + "/.doc-" + NewUuidV4() + ".part";
   std::string target = dir + "/" + name;
-  if (auto err = files::FileCreate(content, temp)) {
+  if (auto err = render::FileCreate(content, temp)) {
     ::unlink(temp.c_str());
     return err;
   }

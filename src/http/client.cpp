@@ -13,6 +13,8 @@
 #include <boost/beast/ssl.hpp>
 #include <cctype>
 
+#include "core/text.h"
+
 namespace vintrel::http {
 
 namespace asio = boost::asio;
@@ -181,7 +183,7 @@ std::optional<Url> ParseUrl(std::string_view text, std::string& error) {
     char c = rest[i];
     if (c == ':') {
       if (i == 0) return fail("missing protocol scheme");
-      for (char s : rest.substr(0, i)) u.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+      u.scheme = AsciiLower(rest.substr(0, i));
       rest.remove_prefix(i + 1);
       break;
     }

@@ -1,25 +1,13 @@
 // Request values and answers of one request (see context.h).
 #include "http/context.h"
 
-#include <cctype>
+#include "core/text.h"
 
 namespace vintrel::http {
 
-namespace {
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-bool IStartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && IEquals(s.substr(0, prefix.size()), prefix);
-}
-}  // namespace
-
 std::optional<std::string_view> Headers::Get(std::string_view name) const {
   for (const auto& [k, v] : items_)
-    if (IEquals(k, name)) return std::string_view(v);
+    if (EqualFoldAscii(k, name)) return std::string_view(v);
   return std::nullopt;
 }
 
@@ -31,7 +19,7 @@ void Headers::Set(std::string_view name, std::string value) {
 void Headers::Add(std::string_view name, std::string value) { items_.emplace_back(std::string(name), std::move(value)); }
 
 void Headers::Remove(std::string_view name) {
-  std::erase_if(items_, [&](const auto& item) { return IEquals(item.first, name); });
+  std::erase_if(items_, [&](const auto& item) { return EqualFoldAscii(item.first, name); });
 }
 
 const FormValues& Context::QueryValues() {
@@ -43,9 +31,9 @@ const FormValues& Context::PostFormValues() {
   if (!postForm_) {
     postForm_.emplace();
     std::string_view type = req_.headers.Get("Content-Type").value_or("");
-    if (IStartsWith(type, "application/x-www-form-urlencoded")) {
+    if (StartsWithFoldAscii(type, "application/x-www-form-urlencoded")) {
       postForm_ = ParseUrlEncoded(req_.body);
-    } else if (IStartsWith(type, "multipart/form-data")) {
+    } else if (StartsWithFoldAscii(type, "multipart/form-data")) {
       if (auto parsed = ParseMultipart(req_.body, HeaderParam(type, "boundary"))) postForm_ = std::move(*parsed);
     }
   }
@@ -69,7 +57,7 @@ FormLookup Context::Form() {
 
 bool Context::IsJson() const {
   std::string_view type = req_.headers.Get("Content-Type").value_or("");
-  return IStartsWith(type, "application/json");
+  return StartsWithFoldAscii(type, "application/json");
 }
 
 void Context::Write(int status, std::string_view contentType, std::string body) {

@@ -1,7 +1,7 @@
 // Form and query parsing (see form.h).
 #include "http/form.h"
 
-#include <cctype>
+#include "core/text.h"
 
 namespace vintrel::http {
 
@@ -12,19 +12,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -77,10 +64,10 @@ std::string HeaderParam(std::string_view headerValue, std::string_view name) {
   while (pos != std::string_view::npos) {
     std::string_view rest = headerValue.substr(pos + 1);
     size_t next = rest.find(';');
-    std::string_view part = Trim(rest.substr(0, next));
+    std::string_view part = TrimBlanks(rest.substr(0, next));
     size_t eq = part.find('=');
-    if (eq != std::string_view::npos && IEquals(Trim(part.substr(0, eq)), name)) {
-      std::string_view v = Trim(part.substr(eq + 1));
+    if (eq != std::string_view::npos && EqualFoldAscii(TrimBlanks(part.substr(0, eq)), name)) {
+      std::string_view v = TrimBlanks(part.substr(eq + 1));
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
       return std::string(v);
     }
@@ -112,7 +99,7 @@ std::optional<FormValues> ParseMultipart(std::string_view body, std::string_view
       size_t lineEnd = headers.find("\r\n", lineStart);
       std::string_view line = headers.substr(lineStart, lineEnd - lineStart);
       size_t colon = line.find(':');
-      if (colon != std::string_view::npos && IEquals(Trim(line.substr(0, colon)), "Content-Disposition"))
+      if (colon != std::string_view::npos && EqualFoldAscii(TrimBlanks(line.substr(0, colon)), "Content-Disposition"))
         name = HeaderParam(line.substr(colon + 1), "name");
       if (lineEnd == std::string_view::npos) break;
       lineStart = lineEnd + 2;

@@ -10,6 +10,7 @@
 #include "core/envelope.h"
 #include "core/log.h"
 #include "core/stop.h"
+#include "core/text.h"
 #include "core/uuid.h"
 
 namespace vintrel::http {
@@ -29,12 +30,6 @@ Response CodeOne(std::string msg, Json data = nullptr) {
   return r;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 struct HostPort {
   std::string host;
   std::string port;
@@ -45,11 +40,11 @@ HostPort SplitHostPort(std::string_view s, std::string_view defaultPort) {
   HostPort hp;
   if (s.starts_with('[')) {
     size_t close = s.find(']');
-    hp.host = Lower(s.substr(1, close == std::string_view::npos ? s.size() - 1 : close - 1));
+    hp.host = AsciiLower(s.substr(1, close == std::string_view::npos ? s.size() - 1 : close - 1));
     if (close != std::string_view::npos && close + 1 < s.size() && s[close + 1] == ':') hp.port = s.substr(close + 2);
   } else {
     size_t colon = s.rfind(':');
-    hp.host = Lower(s.substr(0, colon));
+    hp.host = AsciiLower(s.substr(0, colon));
     if (colon != std::string_view::npos) hp.port = s.substr(colon + 1);
   }
   if (hp.port.empty()) hp.port = defaultPort;
@@ -167,7 +162,7 @@ void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>
     sameSite = from.host == host.host && from.port == host.port;
   }
   bool knownHost = host.host == "localhost" || IsIpLiteral(host.host);
-  for (const auto& allowed : allowedHosts) knownHost = knownHost || Lower(allowed) == host.host;
+  for (const auto& allowed : allowedHosts) knownHost = knownHost || AsciiLower(allowed) == host.host;
   if (sameSite && knownHost) {
     next();
     return;

@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/text.h"
 #include "http/middleware.h"
 #include "http/router.h"
 
@@ -28,20 +29,11 @@ std::string Extension(std::string_view name) {
   size_t slash = name.find_last_of('/');
   size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string ext(name.substr(dot));
-  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return ext;
+  return AsciiLower(name.substr(dot));
 }
 
 bool IsBinaryByte(unsigned char b) {
   return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F);
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
 }
 
 std::string Sniff(std::string_view head) {
@@ -53,7 +45,7 @@ std::string Sniff(std::string_view head) {
                                       "<FONT", "<TABLE", "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
   for (const char* sig : kHtmlStarts) {
     std::string_view s(sig);
-    if (StartsWithNoCase(t, s) && t.size() > s.size() && (t[s.size()] == ' ' || t[s.size()] == '>'))
+    if (StartsWithFoldAscii(t, s) && t.size() > s.size() && (t[s.size()] == ' ' || t[s.size()] == '>'))
       return "text/html; charset=utf-8";
   }
   if (t.starts_with("<?xml")) return "text/xml; charset=utf-8";

@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "core/stop.h"
+#include "core/text.h"
 #include "http/reply.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
@@ -66,7 +67,7 @@ void SysTableApi::ImportTable(http::Context& c) {
   Assert1(dbId.empty(), kDbIdRequired);
   std::string tables = c.ValueOr("tables");
   Assert1(tables.empty(), "tables 不能为空！");
-  SysTableService::InsertSysTable(dbId, meta::SplitKeepEmpty(tables, ','));
+  SysTableService::InsertSysTable(dbId, Split(tables, ','));
   http::OK(c, nullptr, "添加成功！");
 }
 
@@ -159,7 +160,7 @@ void SysTableApi::UpdateColCol(http::Context& c) {
 void SysTableApi::DeleteSysTables(http::Context& c) {
   std::string ids = c.ValueOr("ids");
   Assert1(ids.empty(), kIdRequired);
-  OrHasError([&] { SysTableService::DeleteSysTable(meta::SplitKeepEmpty(ids, ',')); }, "", -1);
+  OrHasError([&] { SysTableService::DeleteSysTable(Split(ids, ',')); }, "", -1);
   http::OK(c, nullptr, "删除成功");
 }
 

@@ -54,17 +54,11 @@ struct SysTableService {
   static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
                                          store::Store& db = store::Db());
 
-  // Every stored table of `profile` (by its Id) in ascending id, each with
-  // its columns in ascending id. Stops with "Id不能为空！" when the Id is 0 and
-  // with the store's error text when the tables cannot be read; when only
-  // the columns cannot be read, the tables come without columns.
-  static std::vector<store::SysTables> ListAllTables(const store::SysDb& profile,
-                                                     store::Store& db = store::Db());
-
   // One page of stored tables matching `filter` (TbName and TableComment as
   // LIKE "%text%" with their wildcards kept, DbName equal, DbId equal; each
-  // only when set), highest sort first, and the count of all matches. Page
-  // indexes 0 and 1 give the first page; page size 0 gives an empty page.
+  // only when set), highest sort first, and the count of all matches. Paging
+  // follows PageOffset (core/page.h): page indexes 0 and 1 give the first
+  // page; page size 0 gives an empty page, a negative one every match.
   // Throws StoreError.
   static SysTablePage GetPage(const PageReq& page, const store::SysTables& filter,
                               store::Store& db = store::Db());
@@ -79,9 +73,6 @@ struct SysTableService {
   // Stops with "dbId不能为空！" when `dbId` is 0. Throws StoreError.
   static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
 };
-
-// Splits `text` at every `sep`; pieces are not trimmed and empty pieces are kept.
-std::vector<std::string> SplitKeepEmpty(std::string_view text, char sep);
 
 // `text` as a whole number, 0 when it is not one (ids as the client sends them).
 int64_t WholeNumberOrZero(std::string_view text);

@@ -5,10 +5,10 @@
 // so that no caller ever waits for a second connection while holding one.
 #include <sqlite3.h>
 
-#include <cctype>
 #include <unordered_map>
 
 #include "core/stop.h"
+#include "core/text.h"
 #include "store/store.h"
 
 namespace vintrel::store {
@@ -42,11 +42,14 @@ void FillTable(Connection& conn, SysTables& target, SysTables&& row) {
   target = std::move(row);
 }
 
-// The tables selected by `where` (ascending id), each with its columns.
-// One pass over the columns instead of one scan per table: sys_columns has
-// no index on table_id, so per-table reads would cost tables x columns.
+// The tables selected by `where` (ascending id), each with its columns, read
+// from one state of the store so that an import committing meanwhile cannot
+// split a table from its columns. One pass over the columns instead of one
+// scan per table: sys_columns has no index on table_id, so per-table reads
+// would cost tables x columns.
 std::vector<SysTables> TablesWithColumns(Connection& conn, const std::string& where,
                                          const std::vector<SqlValue>& args) {
+  ReadSnapshot snapshot(conn);
   auto tables = SelectRows<SysTables>(conn, where + " ORDER BY \"id\"", args);
   std::unordered_map<int64_t, size_t> byId;
   byId.reserve(tables.size());
@@ -278,17 +281,11 @@ BizMember BizMember::GetByPhone(std::string_view phone, Store& db) {
 
 std::pair<std::string, std::string> DeriveFkNames(std::string_view fkTableName) {
   std::string cls, pkg;
-  size_t start = 0;
-  while (start <= fkTableName.size()) {
-    size_t end = fkTableName.find('_', start);
-    if (end == std::string_view::npos) end = fkTableName.size();
-    std::string_view part = fkTableName.substr(start, end - start);
-    if (!part.empty()) {
-      cls += static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
-      cls += part.substr(1);
-      for (char ch : part) pkg += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    }
-    start = end + 1;
+  for (const std::string& part : Split(fkTableName, '_')) {
+    if (part.empty()) continue;
+    cls += AsciiUpper(part[0]);
+    cls.append(part, 1);
+    pkg += AsciiLower(part);
   }
   return {cls, pkg};
 }

@@ -179,10 +179,12 @@ struct SysTables : Model {
   // `DbId` when that is not 0) and its columns. Stops the request with
   // "TbName 不能为空！" when `TbName` is empty; throws "record not found".
   SysTables& LoadByTableName(Store& db = Db());
-  // Every stored table in ascending id, each with its columns.
+  // Every stored table in ascending id, each with its columns in ascending
+  // id (an empty list for a table without columns). Tables and columns are
+  // read from one state of the store.
   static std::vector<SysTables> GetTree(Store& db = Db());
-  // The stored tables of profile `dbId` in ascending id, each with its
-  // columns (one read of the columns for all of them).
+  // As GetTree for the tables of profile `dbId` (one read of the columns
+  // for all of them).
   static std::vector<SysTables> ListByDbId(int64_t dbId, Store& db = Db());
   // Inserts this table and its `Columns` (list order) in one transaction:
   // `Sort` 0 becomes 100, the new id is written into `Id` and every column's

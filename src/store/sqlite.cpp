@@ -187,6 +187,18 @@ void Transaction::Commit() {
   if (gate_.owns_lock()) gate_.unlock();
 }
 
+// ---- ReadSnapshot -----------------------------------------------------------
+
+ReadSnapshot::ReadSnapshot(Connection& conn) : conn_(conn) { conn_.Exec("BEGIN"); }
+
+ReadSnapshot::~ReadSnapshot() {
+  if (sqlite3_get_autocommit(conn_.raw())) return;
+  // Nothing was written, so either end will do; ROLLBACK only when COMMIT
+  // cannot close it.
+  if (sqlite3_exec(conn_.raw(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(conn_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // ---- Pool -------------------------------------------------------------------
 
 Pool::Pool(Opener open, int maxOpen, int maxIdle)

@@ -138,6 +138,21 @@ class Transaction {
   bool open_ = true;
 };
 
+// A read transaction: the statements run while it lives all see one state of
+// the store, even while other connections commit (a listing and its count,
+// tables and their columns). Takes no writer gate and no write lock; ended
+// when destroyed.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& conn);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Connection& conn_;
+};
+
 // At most `maxOpen` connections at once; a caller that needs one more waits
 // until one is returned. Up to `maxIdle` returned connections are kept open
 // for the next caller, the others are closed.

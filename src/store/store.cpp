@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/text.h"
+
 namespace vintrel::store {
 namespace {
 
@@ -27,12 +29,6 @@ void CreateOwnerOnly(const std::string& path) {
   ::close(fd);
 }
 
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Creates the table of R, or adds the columns it lacks; one transaction per table.
 template <class R>
 void MigrateTable(Connection& conn) {
@@ -40,13 +36,13 @@ void MigrateTable(Connection& conn) {
   std::unordered_set<std::string> existing;
   {
     auto st = conn.Prepare("PRAGMA table_info(" + QuoteIdent(Schema<R>::table) + ")");
-    while (st.Step()) existing.insert(LowerAscii(st.Text(1)));
+    while (st.Step()) existing.insert(AsciiLower(st.Text(1)));
   }
   if (existing.empty()) {
     conn.Exec(CreateTableSql<R>());
   } else {
     detail::ForEachStored<R>([&](const auto& fd) {
-      if (existing.count(LowerAscii(fd.column))) return;
+      if (existing.count(AsciiLower(fd.column))) return;
       conn.Exec("ALTER TABLE " + QuoteIdent(Schema<R>::table) + " ADD COLUMN " +
                 ColumnDeclaration(fd));
     });

@@ -3,8 +3,7 @@
 // Included by store/store.h only.
 #pragma once
 
-#include <algorithm>
-#include <cctype>
+#include "core/text.h"
 
 namespace vintrel::store {
 namespace detail {
@@ -65,14 +64,6 @@ void ApplyDefault(M& value, std::string_view dflt) {
   }
 }
 
-inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 template <class R>
 std::string InsertSql(bool withId) {
   std::string cols, marks;
@@ -126,7 +117,7 @@ template <StoredRecord R>
 std::optional<std::string_view> FindColumn(std::string_view name) {
   std::optional<std::string_view> found;
   detail::ForEachStored<R>([&](const auto& fd) {
-    if (!found && detail::EqualsIgnoreAsciiCase(fd.column, name)) found = fd.column;
+    if (!found && EqualFoldAscii(fd.column, name)) found = fd.column;
   });
   return found;
 }

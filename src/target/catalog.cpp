@@ -1,11 +1,10 @@
 // The MySQL and Doris catalogue readers and the raw-query helpers (see catalog.h).
 #include "target/catalog.h"
 
-#include <limits>
 #include <unordered_map>
 
 #include "core/log.h"
-#include "store/store.h"
+#include "core/page.h"
 
 namespace vintrel::target {
 
@@ -69,14 +68,6 @@ void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> column
     auto it = byTable.find(t.TableName);
     t.DBColumns = it == byTable.end() ? std::vector<DBColumn>{} : it->second;
   }
-}
-
-// The number of rows to skip for a page, saturating instead of overflowing.
-int64_t PageOffset(int64_t pageIndex, int64_t pageSize) {
-  int64_t offset = 0;
-  if (__builtin_mul_overflow(pageIndex - 1, pageSize, &offset))
-    offset = (pageIndex > 0) ? std::numeric_limits<int64_t>::max() : 0;
-  return offset;
 }
 
 }  // namespace
@@ -143,15 +134,6 @@ std::vector<std::string> CommonService::RawArr(Pool& db, std::string_view sql, c
   out.reserve(rs.rows.size() * rs.columns.size());
   for (const auto& cells : rs.rows)
     for (const auto& cell : cells) out.push_back(cell.value_or(""));
-  return out;
-}
-
-std::vector<std::string> CommonService::RawArr(store::Store& db, std::string_view sql,
-                                               const std::vector<SqlValue>& values) {
-  std::vector<std::string> out;
-  db.Query(sql, values, [&](const store::Row& row) {
-    for (int i = 0; i < row.Count(); ++i) out.push_back(row.IsNull(i) ? std::string() : row.Text(i));
-  });
   return out;
 }
 

@@ -32,10 +32,6 @@
 #include "target/client.h"
 #include "target/conn.h"
 
-namespace vintrel::store {
-class Store;
-}
-
 namespace vintrel::target {
 
 // One row of information_schema.columns, every value as text.
@@ -90,9 +86,6 @@ struct CommonService {
   // Every value of every row, row after row, left to right; NULL becomes
   // the empty text. Throws TargetError.
   static std::vector<std::string> RawArr(Pool& db, std::string_view sql, const std::vector<SqlValue>& values = {});
-  // The same on the local store (values bound by SQLite). Throws StoreError.
-  static std::vector<std::string> RawArr(store::Store& db, std::string_view sql,
-                                         const std::vector<SqlValue>& values = {});
 };
 
 // Error text of the operations that need a table name.

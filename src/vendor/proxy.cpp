@@ -5,13 +5,12 @@
 // see none of the browser's cookies or credentials (cookies for 127.0.0.1 are
 // shared by every local web application on any port), and its answer must
 // not set cookies or run content on this program's origin.
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <ctime>
 
 #include "core/log.h"
 #include "core/stop.h"
+#include "core/text.h"
 #include "http/client.h"
 #include "vendor/settings.h"
 #include "vendor/token.h"
@@ -31,25 +30,12 @@ constexpr std::array<std::string_view, 5> kRelayedMediaTypes = {"application/jso
                                                                 "image/gif", "image/webp"};
 constexpr std::string_view kOpaqueMediaType = "application/octet-stream";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return out;
-}
-
 // The forwarded spelling of the header `name`, or empty when it stays here.
 std::string_view ForwardedName(std::string_view name) {
-  std::string lower = Lower(name);
   for (std::string_view allowed : kForwardedRequestHeaders) {
-    if (lower == Lower(allowed)) return allowed;
+    if (EqualFoldAscii(name, allowed)) return allowed;
   }
   return {};
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // The headers sent to the vendor: Host, the allowed headers of the browser
@@ -76,7 +62,7 @@ http::Headers OutgoingHeaders(const http::Request& req, const std::string& host)
 std::string RelayedContentType(const http::Headers& vendorHeaders) {
   auto given = vendorHeaders.Get("Content-Type");
   if (!given) return std::string(kOpaqueMediaType);
-  std::string mediaType = Lower(Trim(given->substr(0, given->find(';'))));
+  std::string mediaType = AsciiLower(TrimBlanks(given->substr(0, given->find(';'))));
   bool known = std::find(kRelayedMediaTypes.begin(), kRelayedMediaTypes.end(), mediaType) != kRelayedMediaTypes.end();
   return known ? std::string(*given) : std::string(kOpaqueMediaType);
 }

@@ -86,12 +86,18 @@ TEST_F(ExportTest, RecordHoldsProfileAndTablesInStoreOrder) {
   EXPECT_EQ((*doc.ListTable[0].Columns)[2].ColumnName, "note");
 }
 
-TEST_F(ExportTest, NoImportedTablesStopsBeforeAnyFile) {
-  store::SysDb p = Profile("empty", false);
+TEST_F(ExportTest, NoImportedTablesOrNoProfileIdStopsBeforeAnyFile) {
+  Profile("other");  // tables of another profile are none of these
+  store::SysDb noId = Profile("shop", false);
+  noId.Id = 0;
+  const std::pair<store::SysDb, std::string> cases[] = {{Profile("empty", false), "请先导入表！"},
+                                                        {noId, "Id不能为空！"}};
   using Gen = DocResult (*)(const store::SysDb&, const std::string&, store::Store&);
-  for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
-    std::string text = StopText([&] { gen(p, out_.string(), *db_); });
-    EXPECT_NE(text.find("请先导入表！"), std::string::npos) << text;
+  for (const auto& [p, want] : cases) {
+    for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
+      std::string text = StopText([&] { gen(p, out_.string(), *db_); });
+      EXPECT_NE(text.find(want), std::string::npos) << text;
+    }
   }
   EXPECT_FALSE(fs::exists(out_));
 }

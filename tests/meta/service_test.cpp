@@ -69,33 +69,6 @@ std::string StopMessage(F&& f) {
   return "<no stop>";
 }
 
-TEST_F(ServiceTest, ListAllTablesGivesOneProfilesTablesWithTheirColumns) {
-  int64_t a = AddTable(1, "a", {"id", "name"});
-  AddTable(2, "other", {"x"});
-  int64_t b = AddTable(1, "b", {});
-  int64_t c = AddTable(1, "c", {"k", "v", "w"});
-
-  store::SysDb profile;
-  profile.Id = 1;
-  auto tables = SysTableService::ListAllTables(profile, *db);
-  ASSERT_EQ(Names(tables), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(tables[0].Id, a);
-  EXPECT_EQ(tables[1].Id, b);
-  EXPECT_EQ(tables[2].Id, c);
-  ASSERT_TRUE(tables[1].Columns);  // a table without columns has an empty list, not none
-  EXPECT_TRUE(tables[1].Columns->empty());
-  ASSERT_EQ(tables[2].Columns->size(), 3u);
-  EXPECT_EQ((*tables[2].Columns)[0].ColumnName, "k");
-  EXPECT_EQ((*tables[2].Columns)[2].ColumnName, "w");
-  EXPECT_EQ((*tables[0].Columns)[1].ColumnName, "name");
-  for (const auto& col : *tables[2].Columns) EXPECT_EQ(col.TableId, c);
-
-  profile.Id = 3;
-  EXPECT_TRUE(SysTableService::ListAllTables(profile, *db).empty());
-  profile.Id = 0;
-  EXPECT_EQ(StopMessage([&] { SysTableService::ListAllTables(profile, *db); }), "Id不能为空！");
-}
-
 TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
   AddTable(1, "sys_user", {}, 0, "用户");
   AddTable(1, "USER_ROLE", {}, 0, "角色");
@@ -133,6 +106,10 @@ TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
       {"page past the end", filter(1), {9, 10}, {}, 4},
       {"page index too large to multiply", filter(1), {INT64_MAX, 10}, {}, 4},
       {"negative page index", filter(1), {-3, 2}, {"orders", "sys_user"}, 4},
+      {"lowest page index", filter(1), {INT64_MIN, 2}, {"orders", "sys_user"}, 4},
+      // As the target table list: a negative page size gives every match, wherever the page index points.
+      {"negative page size", filter(1), {0, -2}, {"orders", "sys_user", "USER_ROLE", "sysxuser"}, 4},
+      {"negative page size past the start", filter(1), {-3, INT64_MIN}, {"orders", "sys_user", "USER_ROLE", "sysxuser"}, 4},
   };
   for (const auto& c : cases) {
     auto page = SysTableService::GetPage(c.page, c.filter, *db);
@@ -162,11 +139,7 @@ TEST_F(ServiceTest, TableNamesOfOneProfile) {
   EXPECT_EQ(StopMessage([&] { SysTableService::ListAllSysTableName(0, *db); }), "dbId不能为空！");
 }
 
-TEST(Split, KeepsEmptyPiecesUntrimmed) {
-  EXPECT_EQ(SplitKeepEmpty("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(SplitKeepEmpty(" a , b", ','), (std::vector<std::string>{" a ", " b"}));
-  EXPECT_EQ(SplitKeepEmpty("", ','), (std::vector<std::string>{""}));
-  EXPECT_EQ(SplitKeepEmpty("3,", ','), (std::vector<std::string>{"3", ""}));
+TEST(ClientIds, WholeNumbersOrZero) {
   EXPECT_EQ(WholeNumberOrZero("12"), 12);
   EXPECT_EQ(WholeNumberOrZero("x"), 0);
   EXPECT_EQ(WholeNumberOrZero(" 1"), 0);

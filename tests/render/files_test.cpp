@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "codegen/files.h"
-#include "core/stop.h"
+#include "render/files.h"
 #include "support.h"
 
 using namespace vintrel;
@@ -49,22 +48,39 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
 TEST(Files, DirectoriesAndWholeFileWrites) {
   TempDir dir;
   std::string deep = (dir.path() / "a" / "b" / "c").string();
-  EXPECT_FALSE(files::PathExist(deep));
-  EXPECT_FALSE(files::PathCreateIfNotExist(deep).has_value());
-  EXPECT_TRUE(files::PathExist(deep));
-  EXPECT_FALSE(files::PathCreateIfNotExist(deep).has_value());
+  EXPECT_FALSE(render::PathExist(deep));
+  EXPECT_FALSE(render::PathCreateIfNotExist(deep).has_value());
+  EXPECT_TRUE(render::PathExist(deep));
+  EXPECT_FALSE(render::PathCreateIfNotExist(deep).has_value());
 
   std::string file = (dir.path() / "f.txt").string();
   WriteFile(file, "a much longer old content");
-  EXPECT_FALSE(files::FileCreate("new", file).has_value());
+  EXPECT_FALSE(render::FileCreate("new", file).has_value());
   EXPECT_EQ(ReadFile(file), "new");
-  EXPECT_TRUE(files::FileExist(file));
-  EXPECT_FALSE(files::PathExist(file));
-  EXPECT_TRUE(files::PathCreateIfNotExist(file).has_value());  // a file is in the way
+  EXPECT_TRUE(render::FileExist(file));
+  EXPECT_FALSE(render::PathExist(file));
+  EXPECT_TRUE(render::PathCreateIfNotExist(file).has_value());  // a file is in the way
 
   std::string orphan = (dir.path() / "missing" / "x.txt").string();
-  EXPECT_TRUE(files::FileCreate("x", orphan).has_value());
+  EXPECT_TRUE(render::FileCreate("x", orphan).has_value());
   EXPECT_FALSE(fs::exists(orphan));
+}
+
+TEST(Files, OnlyRealLookupFailuresAreLogged) {
+  TempDir dir;
+  // A first generation creates every folder of its module: none of them is
+  // there yet, and that is no failure.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(render::PathCreateIfNotExist((dir.path() / "go" / "sys" / "api").string()).has_value());
+  EXPECT_FALSE(render::PathExist((dir.path() / "missing").string()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  // A file where a folder should be is one.
+  WriteFile(dir.path() / "file", "x");
+  std::string blocked = (dir.path() / "file" / "sub").string();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(render::PathExist(blocked));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("stat " + blocked + ": Not a directory"), std::string::npos);
 }
 
 TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
@@ -79,7 +95,7 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   chmod((src / "docProps" / "app.xml").c_str(), 0640);
 
   std::string archive = (dir.path() / "out.docx").string();
-  EXPECT_FALSE(files::Zip(src.string(), archive).has_value());
+  EXPECT_FALSE(render::Zip(src.string(), archive).has_value());
   EXPECT_EQ(EntryNames(archive),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "docProps/", "docProps/app.xml",
                                       "docProps/core.xml", "word/", "word/_rels/", "word/_rels/document.xml.rels",
@@ -87,7 +103,7 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   EXPECT_LT(fs::file_size(archive), 20000u) << "entries are deflated";
 
   fs::path back = dir.path() / "new" / "place";
-  EXPECT_FALSE(files::Unzip(archive, back.string()).has_value());
+  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
   EXPECT_EQ(ReadFile(back / "word" / "document.xml"), std::string(100000, 'w'));
   EXPECT_EQ(ReadFile(back / "_rels" / ".rels"), "<Relationships/>");
   EXPECT_TRUE(fs::is_directory(back / "word" / "_rels"));
@@ -105,7 +121,7 @@ TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
     std::string archive = (dir.path() / "a.zip").string();
     MakeArchive(archive, {{"first.txt", "1"}, {c.evil, "evil"}, {"after.txt", "2"}});
     fs::path dest = dir.path() / "out";
-    auto err = files::Unzip(archive, dest.string());
+    auto err = render::Unzip(archive, dest.string());
     EXPECT_EQ(err.value_or(""), "invalid file path") << c.evil;
     EXPECT_TRUE(fs::exists(dest / "first.txt")) << c.evil;
     EXPECT_FALSE(fs::exists(dest / "after.txt")) << c.evil;
@@ -114,9 +130,16 @@ TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
   }
 }
 
-TEST(Files, UnzipOfAMissingArchiveStopsTheRequest) {
+TEST(Files, UnzipOfAnArchiveThatCannotBeOpenedThrowsFileError) {
   TempDir dir;
-  EXPECT_THROW(files::Unzip((dir.path() / "none.zip").string(), (dir.path() / "o").string()), Stop);
   WriteFile(dir.path() / "bad.zip", "not a zip");
-  EXPECT_THROW(files::Unzip((dir.path() / "bad.zip").string(), (dir.path() / "o").string()), Stop);
+  for (const char* name : {"none.zip", "bad.zip"}) {
+    std::string archive = (dir.path() / name).string();
+    try {
+      render::Unzip(archive, (dir.path() / "o").string());
+      ADD_FAILURE() << name << ": no FileError";
+    } catch (const render::FileError& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with("open " + archive + ": ")) << e.what();
+    }
+  }
 }

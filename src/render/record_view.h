@@ -42,7 +42,7 @@
 #include "store/schema.h"
 #include "tmpl/tmpl.h"
 
-namespace vintrel::codegen {
+namespace vintrel::render {
 
 // The text a time field shows in templates (see the table above).
 std::string TimeText(const store::Time& t);
@@ -197,4 +197,4 @@ tmpl::Value RecordListValue(const std::vector<R>& records) {
   return tmpl::Value::ListOf(std::make_shared<const detail::RecordListView<R>>(records));
 }
 
-}  // namespace vintrel::codegen
+}  // namespace vintrel::render

@@ -1,5 +1,5 @@
 // File and archive operations on POSIX and libzip (see files.h).
-#include "codegen/files.h"
+#include "render/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/stop.h"
 
-namespace vintrel::files {
+namespace vintrel::render {
 
 namespace fs = std::filesystem;
 
@@ -152,7 +151,9 @@ std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std:
 bool PathExist(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    StdLog(Errno("stat", path));
+    // A missing path is the usual answer before a directory is created; only
+    // other failures (no permission, a file in the way, ...) are worth a line.
+    if (errno != ENOENT) StdLog(Errno("stat", path));
     return false;
   }
   return S_ISDIR(st.st_mode);
@@ -222,7 +223,7 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
     zip_error_init_with_code(&e, zerr);
     std::string err = "open " + archivePath + ": " + zip_error_strerror(&e);
     zip_error_fini(&e);
-    HasError1(err);
+    throw FileError(err);
   }
   std::string root = Normalise(destDir);
   if (root.ends_with('/') && root.size() > 1) root.pop_back();
@@ -255,4 +256,4 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
   return std::nullopt;
 }
 
-}  // namespace vintrel::files
+}  // namespace vintrel::render

@@ -4,16 +4,29 @@
 //
 // Directories are created with mode 0777 and files with 0666, both before the
 // process's file-creation mask. Every file opened here is closed on every path.
+//
+// Failures come back as the error text ("<operation> <path>: <reason>"),
+// except an archive that cannot be opened at all, which throws FileError;
+// nothing here answers a request, that is the caller's part.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace vintrel::files {
+namespace vintrel::render {
 
-// True when `path` exists and is a directory. A failed lookup writes one line
-// to standard error and answers false.
+// A file operation that could not even begin; what() is the error text,
+// for example "open /tmp/a.zip: Not a zip archive".
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// True when `path` exists and is a directory. A lookup that fails for any
+// reason other than the path not existing writes one line to standard error;
+// every failure answers false.
 bool PathExist(const std::string& path);
 
 // Creates the directory with all missing parents unless PathExist is true.
@@ -37,9 +50,9 @@ std::optional<std::string> Zip(const std::string& sourceDir, const std::string& 
 // Unpacks every entry of `archivePath` below `destDir` (created when
 // missing), in central-directory order, restoring permission bits. An entry
 // whose name would land outside `destDir` stops the unpacking with
-// "invalid file path"; nothing is written outside. An archive that cannot be
-// opened stops the request (HasError1). Returns the error text of a failed
-// entry, or nothing.
+// "invalid file path"; nothing is written outside. Throws FileError when the
+// archive cannot be opened. Returns the error text of a failed entry, or
+// nothing.
 std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir);
 
-}  // namespace vintrel::files
+}  // namespace vintrel::render

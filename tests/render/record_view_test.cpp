@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "codegen/record_view.h"
+#include "render/record_view.h"
 #include "store/time.h"
 #include "tmpl/tmpl.h"
 
@@ -39,7 +39,7 @@ store::SysTables SampleTable() {
 
 TEST(RecordView, FieldsByNameOfEveryKind) {
   store::SysTables t = SampleTable();
-  tmpl::Value v = codegen::RecordValue(t);
+  tmpl::Value v = render::RecordValue(t);
   struct Case {
     const char* text;
     const char* want;
@@ -64,7 +64,7 @@ TEST(RecordView, FieldsByNameOfEveryKind) {
 TEST(RecordView, ColumnsNotLoadedAreNilAndEmptyRange) {
   store::SysTables t;
   t.TbName = "x";
-  tmpl::Value v = codegen::RecordValue(t);
+  tmpl::Value v = render::RecordValue(t);
   EXPECT_EQ(Render("{{if .Columns}}some{{else}}none{{end}}", v), "none");
   EXPECT_EQ(Render("{{range .Columns}}c{{else}}empty{{end}}", v), "empty");
   EXPECT_EQ(Render("[{{.Columns}}]", v), "[]");
@@ -72,7 +72,7 @@ TEST(RecordView, ColumnsNotLoadedAreNilAndEmptyRange) {
 
 TEST(RecordView, UnknownFieldFailsWithTheRecordTypeName) {
   store::SysTables t;
-  tmpl::Value v = codegen::RecordValue(t);
+  tmpl::Value v = render::RecordValue(t);
   try {
     Render("{{.NoSuchField}}", v);
     FAIL() << "no error";
@@ -84,7 +84,7 @@ TEST(RecordView, UnknownFieldFailsWithTheRecordTypeName) {
 
 TEST(RecordView, WholeRecordPrintsFieldsInDeclaredOrder) {
   store::Params p{"a", "b", "c"};
-  EXPECT_EQ(Render("{{.}}", codegen::RecordValue(p), tmpl::Mode::Text), "{a b c}");
+  EXPECT_EQ(Render("{{.}}", render::RecordValue(p), tmpl::Mode::Text), "{a b c}");
 }
 
 TEST(RecordView, ListOfRecords) {
@@ -92,17 +92,17 @@ TEST(RecordView, ListOfRecords) {
   tables[0].TbName = "a";
   tables[1].TbName = "b";
   tables[2].TbName = "c";
-  EXPECT_EQ(Render("{{range .}}{{.TbName}}{{end}}", codegen::RecordListValue(tables)), "abc");
+  EXPECT_EQ(Render("{{range .}}{{.TbName}}{{end}}", render::RecordListValue(tables)), "abc");
 }
 
 TEST(RecordView, EveryDescribedFieldIsReachable) {
   // Every field in the record's field table answers under its own name.
   store::SysTables t = SampleTable();
-  codegen::RecordView<store::SysTables> view(t);
+  render::RecordView<store::SysTables> view(t);
   store::ForEachFieldDesc<store::SysTables>([&](const auto& fd) {
     EXPECT_TRUE(view.Field(fd.name).has_value()) << fd.name;
   });
-  codegen::RecordView<store::SysColumns> col((*t.Columns)[0]);
+  render::RecordView<store::SysColumns> col((*t.Columns)[0]);
   store::ForEachFieldDesc<store::SysColumns>([&](const auto& fd) {
     EXPECT_TRUE(col.Field(fd.name).has_value()) << fd.name;
   });

@@ -1,0 +1,60 @@
+// Small text helpers for protocol tokens, header names, file extensions and
+// identifiers: ASCII case mapping and comparison (bytes outside ASCII, such
+// as the parts of a UTF-8 character, are never changed or folded), trimming
+// blanks, and splitting at a separator.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vintrel {
+
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// `s` with the ASCII letters A-Z in lower case.
+inline std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+// True when `a` and `b` are equal once ASCII letters are folded to one case.
+inline bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// True when `s` begins with `prefix`, ASCII letters folded as in EqualFoldAscii.
+inline bool StartsWithFoldAscii(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualFoldAscii(s.substr(0, prefix.size()), prefix);
+}
+
+// `s` without leading and trailing spaces and tabs (the optional white space
+// around HTTP header values and parameters). For Unicode white space see
+// TrimSpace in core/config.h.
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The pieces of `text` between every `sep`: not trimmed, empty pieces kept,
+// so "a,,b" gives {"a", "", "b"} and "" gives {""}.
+inline std::vector<std::string> Split(std::string_view text, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(sep, start);
+    if (end == std::string_view::npos) {
+      out.emplace_back(text.substr(start));
+      return out;
+    }
+    out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace vintrel
