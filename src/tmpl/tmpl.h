@@ -37,11 +37,14 @@
 // JSON, strings and regular expressions escaped), style (values filtered,
 // strings and url() escaped). It removes HTML comments (and comments inside
 // script and style) from the template text and writes "<" that begins no tag
-// in element content as "&lt;". Printing a value inside a JavaScript template
-// literal (`...`) is refused when parsing. One deliberate addition to the
-// usual model: processing instructions ("<?xml ...?>") standing at the very
-// start of a template, before anything else, are copied unchanged so XML
-// documents keep their declaration. Mode::Text prints values as they are.
+// in element content as "&lt;"; in script, "<!--", "-->" and "#!" start
+// line comments too. Printing a value inside a JavaScript template literal
+// (`...`) or a srcdoc attribute is refused when parsing; a value printed into
+// a script's type keeps the script's body JavaScript. One deliberate
+// addition to the usual model: processing instructions ("<?xml ...?>")
+// standing at the very start of a template, before anything else, are copied
+// unchanged so XML documents keep their declaration. Mode::Text prints values
+// as they are.
 //
 // Records and lists handed to Execute are only read, but they may be read by
 // several executions at once when the same data is shared between threads.
