@@ -220,10 +220,14 @@ struct TemplateError : std::runtime_error {
   int col;
 };
 
-// Guards one execution against runaway templates. Zero means unlimited.
+// Budgets of one execution, so that a runaway template (a loop that prints
+// without end, a template that calls itself twice over) ends with a
+// TemplateError naming the template instead of holding a thread and memory.
+// The defaults fit every real code and document template; a caller that
+// wants less (a preview, say) passes its own. Zero means unlimited.
 struct Limits {
   std::size_t max_output = std::size_t{256} << 20;  // bytes appended by one Execute
-  std::uint64_t max_steps = 0;                        // nodes and calls evaluated
+  std::uint64_t max_steps = 10'000'000;               // nodes walked and commands evaluated
 };
 
 class Template {
