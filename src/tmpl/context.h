@@ -25,6 +25,8 @@ enum class State : std::uint8_t {
   Srcset,       // inside a srcset attribute value
   JS,           // script element or event handler
   JSDqStr, JSSqStr, JSBqStr, JSRegexp, JSBlockCmt, JSLineCmt,
+  JSHTMLOpenCmt,   // after "<!--" in script: a comment to the end of the line
+  JSHTMLCloseCmt,  // after "-->" in script: likewise
   CSS,          // style element or style attribute
   CSSDqStr, CSSSqStr, CSSDqURL, CSSSqURL, CSSURL, CSSBlockCmt, CSSLineCmt,
   Error,        // an error was found; it travels with the context
@@ -35,7 +37,7 @@ enum class Delim : std::uint8_t { None, DoubleQuote, SingleQuote, SpaceOrTagEnd 
 enum class UrlPart : std::uint8_t { None, PreQuery, QueryOrFrag, Unknown };
 enum class JsCtx : std::uint8_t { Regexp, DivOp, Unknown };
 enum class Element : std::uint8_t { None, Script, Style, Textarea, Title };
-enum class Attr : std::uint8_t { None, Script, ScriptType, Style, URL, Srcset };
+enum class Attr : std::uint8_t { None, Script, ScriptType, Style, URL, Srcset, Srcdoc };
 
 struct EscapeError {
   std::string message;

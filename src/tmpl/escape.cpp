@@ -192,6 +192,17 @@ Context Nudge(Context c) {
   return c;
 }
 
+// Length of the text that opens a comment in this state: "<!--", "-->",
+// or the two characters of "//", "/*" and "#!".
+std::size_t CommentOpenerLength(State s) {
+  switch (s) {
+    case State::HTMLCmt:
+    case State::JSHTMLOpenCmt: return 4;
+    case State::JSHTMLCloseCmt: return 3;
+    default: return 2;
+  }
+}
+
 bool StartsWithDoctypeCI(std::string_view s) {
   static constexpr std::string_view kDoctype = "<!DOCTYPE";
   if (s.size() < kDoctype.size()) return false;
@@ -358,6 +369,12 @@ class Escaper {
 
   Context EscapeAction(Context c, ActionNode* n) {
     if (!n->pipe->decls.empty()) return c;  // an assignment prints nothing
+    if (c.attr == Attr::Srcdoc && (c.state == State::BeforeValue || c.state == State::Attr)) {
+      // The value is a whole HTML document that the browser parses after
+      // decoding the attribute: escaping for the attribute alone would let
+      // data write markup into it.
+      return ErrorContext(ActionText(n) + " appears in a srcdoc attribute, whose value is an HTML document", n->pos);
+    }
     c = Nudge(c);
     // html and urlquery may only end a pipeline, and html is not enough for
     // an unquoted attribute value.
@@ -556,9 +573,7 @@ class Escaper {
       }
       if (c.state != c1.state && IsComment(c1.state) && c1.delim == Delim::None) {
         // Keep what precedes the comment opener.
-        std::size_t cs = i1 - 2;
-        if (c1.state == State::HTMLCmt) cs -= 2;
-        b.append(s.substr(written, cs - written));
+        b.append(s.substr(written, i1 - CommentOpenerLength(c1.state) - written));
         written = i1;
       }
       if (i == i1 && c.state == c1.state) {
@@ -577,6 +592,10 @@ class Escaper {
       if (!IsComment(c.state) || c.delim != Delim::None) b.append(s.substr(written));
       text_edits_[n] = std::move(b);
     }
+    // A script's type attribute whose value goes on past this text (into an
+    // action or a branch) is not known here: keep the script's body
+    // JavaScript whatever the value turns out to be.
+    if (c.state == State::Attr && c.attr == Attr::ScriptType) c.attr = Attr::None;
     return c;
   }
 

@@ -233,7 +233,9 @@ void CssValueFilter(std::string_view s, std::string& out) {
     char c = b[i];
     switch (c) {
       case 0: case '"': case '\'': case '(': case ')': case '/': case ';': case '@': case '[': case '\\': case ']':
-      case '`': case '{': case '}':
+      // "<" and ">" too: around a "/" of the template ("{{.A}}/{{.B}}"), two
+      // values could close the style element.
+      case '`': case '{': case '}': case '<': case '>':
         out += kFilterFailsafe;
         return;
       case '-':

@@ -160,7 +160,9 @@ class Executor {
       std::string ctx;
       if (f.end > f.pos && f.end <= impl_.source.size())
         ctx = impl_.source.substr(f.pos, std::min<std::size_t>(f.end - f.pos, 200));
-      std::string msg = "executing \"" + tree_->display_name + "\" at <" + ctx + ">: " + f.message;
+      std::string msg = "executing \"" + tree_->display_name + "\"";
+      if (!ctx.empty()) msg += " at <" + ctx + ">";  // limits stop between nodes, at no expression
+      msg += ": " + f.message;
       throw MakeError(impl_.name, impl_.source, f.pos, msg);
     }
   }
@@ -177,7 +179,8 @@ class Executor {
   }
 
   void Step(std::uint32_t pos) {
-    if (limits_.max_steps && ++steps_ > limits_.max_steps) Fail(pos, pos, "execution step limit exceeded");
+    if (limits_.max_steps && ++steps_ > limits_.max_steps)
+      Fail(pos, pos, "step limit of " + std::to_string(limits_.max_steps) + " exceeded");
   }
 
   void CheckOutput(std::uint32_t pos) {

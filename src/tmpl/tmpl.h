@@ -37,11 +37,14 @@
 // JSON, strings and regular expressions escaped), style (values filtered,
 // strings and url() escaped). It removes HTML comments (and comments inside
 // script and style) from the template text and writes "<" that begins no tag
-// in element content as "&lt;". Printing a value inside a JavaScript template
-// literal (`...`) is refused when parsing. One deliberate addition to the
-// usual model: processing instructions ("<?xml ...?>") standing at the very
-// start of a template, before anything else, are copied unchanged so XML
-// documents keep their declaration. Mode::Text prints values as they are.
+// in element content as "&lt;"; in script, "<!--", "-->" and "#!" start
+// line comments too. Printing a value inside a JavaScript template literal
+// (`...`) or a srcdoc attribute is refused when parsing; a value printed into
+// a script's type keeps the script's body JavaScript. One deliberate
+// addition to the usual model: processing instructions ("<?xml ...?>")
+// standing at the very start of a template, before anything else, are copied
+// unchanged so XML documents keep their declaration. Mode::Text prints values
+// as they are.
 //
 // Records and lists handed to Execute are only read, but they may be read by
 // several executions at once when the same data is shared between threads.
@@ -217,10 +220,14 @@ struct TemplateError : std::runtime_error {
   int col;
 };
 
-// Guards one execution against runaway templates. Zero means unlimited.
+// Budgets of one execution, so that a runaway template (a loop that prints
+// without end, a template that calls itself twice over) ends with a
+// TemplateError naming the template instead of holding a thread and memory.
+// The defaults fit every real code and document template; a caller that
+// wants less (a preview, say) passes its own. Zero means unlimited.
 struct Limits {
   std::size_t max_output = std::size_t{256} << 20;  // bytes appended by one Execute
-  std::uint64_t max_steps = 0;                        // nodes and calls evaluated
+  std::uint64_t max_steps = 10'000'000;               // nodes walked and commands evaluated
 };
 
 class Template {

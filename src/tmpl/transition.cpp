@@ -193,6 +193,7 @@ Result TTag(Context c, std::string_view s) {
       case ContentType::CSS: attr = Attr::Style; break;
       case ContentType::JS: attr = Attr::Script; break;
       case ContentType::Srcset: attr = Attr::Srcset; break;
+      case ContentType::HTML: attr = Attr::Srcdoc; break;
       default: break;
     }
   }
@@ -355,11 +356,38 @@ JsCtx NextJsCtx(std::string_view s, JsCtx preceding) {
   }
 }
 
+// The comment state and opener length when `s` starts with one of the line
+// comment openers JavaScript knows besides "//": the HTML-like "<!--" and
+// "-->" that browsers keep for old pages, and the "#!" of a hashbang line;
+// length 0 when it starts with none. They are taken anywhere outside
+// strings, also where a browser would not: an apostrophe in such a comment
+// must not look like the start of a string, and a comment in a script
+// element is removed from the output anyway.
+std::pair<State, std::size_t> JsLineCommentOpener(std::string_view s) {
+  if (s.starts_with("<!--")) return {State::JSHTMLOpenCmt, 4};
+  if (s.starts_with("-->")) return {State::JSHTMLCloseCmt, 3};
+  if (s.starts_with("#!")) return {State::JSLineCmt, 2};
+  return {State::JS, 0};
+}
+
 Result TJS(Context c, std::string_view s) {
-  std::size_t i = IndexAny(s, "\"`'/");
-  if (i == std::string_view::npos) {
-    c.js_ctx = NextJsCtx(s, c.js_ctx);
-    return {c, s.size()};
+  std::size_t i = 0;
+  for (std::size_t k = 0;; k = i + 1) {
+    i = IndexAny(s.substr(k), "\"`'/<-#");
+    if (i == std::string_view::npos) {
+      c.js_ctx = NextJsCtx(s, c.js_ctx);
+      return {c, s.size()};
+    }
+    i += k;
+    if (s[i] != '<' && s[i] != '-' && s[i] != '#') break;
+    if (auto [state, len] = JsLineCommentOpener(s.substr(i)); len != 0) {
+      // What precedes the comment decides the meaning of a later "/".
+      c.js_ctx = NextJsCtx(s.substr(0, i), c.js_ctx);
+      c.state = state;
+      return {c, i + len};
+    }
+    // Otherwise an operator, read with the text around it: in "a < /re/"
+    // the "/" starts a regular expression.
   }
   c.js_ctx = NextJsCtx(s.substr(0, i), c.js_ctx);
   switch (s[i]) {
@@ -427,7 +455,7 @@ Result TBlockCmt(Context c, std::string_view s) {
 Result TLineCmt(Context c, std::string_view s) {
   std::size_t i = std::string_view::npos;
   State end_state;
-  if (c.state == State::JSLineCmt) {
+  if (c.state != State::CSSLineCmt) {
     end_state = State::JS;
     for (std::size_t j = 0; j < s.size(); ++j) {
       if (s[j] == '\n' || s[j] == '\r' || s.substr(j).starts_with("\xE2\x80\xA8") || s.substr(j).starts_with("\xE2\x80\xA9")) {
@@ -562,6 +590,8 @@ Result Transition(const Context& c, std::string_view s) {
     case State::JSBlockCmt:
     case State::CSSBlockCmt: return TBlockCmt(c, s);
     case State::JSLineCmt:
+    case State::JSHTMLOpenCmt:
+    case State::JSHTMLCloseCmt:
     case State::CSSLineCmt: return TLineCmt(c, s);
     case State::CSS: return TCSS(c, s);
     case State::CSSDqStr:
@@ -605,7 +635,8 @@ const char* StateName(State s) {
   static const char* const kNames[] = {
       "stateText", "stateTag", "stateAttrName", "stateAfterName", "stateBeforeValue", "stateHTMLCmt",
       "stateRCDATA", "stateAttr", "stateURL", "stateSrcset", "stateJS", "stateJSDqStr", "stateJSSqStr",
-      "stateJSBqStr", "stateJSRegexp", "stateJSBlockCmt", "stateJSLineCmt", "stateCSS", "stateCSSDqStr",
+      "stateJSBqStr", "stateJSRegexp", "stateJSBlockCmt", "stateJSLineCmt", "stateJSHTMLOpenCmt",
+      "stateJSHTMLCloseCmt", "stateCSS", "stateCSSDqStr",
       "stateCSSSqStr", "stateCSSDqURL", "stateCSSSqURL", "stateCSSURL", "stateCSSBlockCmt",
       "stateCSSLineCmt", "stateError", "stateDead"};
   return kNames[static_cast<int>(s)];
@@ -623,7 +654,8 @@ const char* JsCtxName(JsCtx j) {
   return kNames[static_cast<int>(j)];
 }
 const char* AttrName(Attr a) {
-  static const char* const kNames[] = {"attrNone", "attrScript", "attrScriptType", "attrStyle", "attrURL", "attrSrcset"};
+  static const char* const kNames[] = {"attrNone", "attrScript", "attrScriptType", "attrStyle",
+                                       "attrURL",  "attrSrcset", "attrSrcdoc"};
   return kNames[static_cast<int>(a)];
 }
 const char* ElementName(Element e) {
@@ -635,7 +667,8 @@ const char* ElementName(Element e) {
 
 bool IsComment(State s) {
   switch (s) {
-    case State::HTMLCmt: case State::JSBlockCmt: case State::JSLineCmt: case State::CSSBlockCmt: case State::CSSLineCmt:
+    case State::HTMLCmt: case State::JSBlockCmt: case State::JSLineCmt: case State::JSHTMLOpenCmt:
+    case State::JSHTMLCloseCmt: case State::CSSBlockCmt: case State::CSSLineCmt:
       return true;
     default:
       return false;

@@ -214,6 +214,35 @@ TEST(TemplateLimits, StepLimitStopsExponentialTemplates) {
   EXPECT_THROW(t.Execute(out, Value(), limits), TemplateError);
 }
 
+// A template calling itself twice per level, 64 levels deep: 2^64 calls
+// unless the default step budget ends it with an error naming the template.
+TEST(TemplateLimits, DefaultStepBudgetEndsFanOutRecursion) {
+  Template t = Template::Parse(
+      "page.html", "<p>{{define \"r\"}}{{if .}}{{template \"r\" (slice . 1)}}{{template \"r\" (slice . 1)}}{{end}}"
+                   "{{end}}{{template \"r\" .}}</p>");
+  std::vector<Value> levels(64, Value::Int(1));
+  std::string out;
+  try {
+    t.Execute(out, Value::MakeList(levels));
+    FAIL() << "expected the step budget to end the execution";
+  } catch (const TemplateError& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("template: page.html:1:"));
+    EXPECT_THAT(e.what(), HasSubstr("executing \"r\": step limit of 10000000 exceeded"));
+    EXPECT_EQ(e.name, "page.html");
+  }
+  EXPECT_EQ(out, "<p>") << "output before the failure is kept";
+
+  // The same template over few levels fits the default budget; the budget
+  // is the caller's to set, per execution.
+  std::vector<Value> few(8, Value::Int(1));  // 2^9 calls
+  std::string small;
+  t.Execute(small, Value::MakeList(few));
+  EXPECT_EQ(small, "<p></p>");
+  Limits tight;
+  tight.max_steps = 500;
+  EXPECT_THROW(t.Execute(small, Value::MakeList(few), tight), TemplateError);
+}
+
 TEST(TemplateLimits, DeepNestingIsRejectedNotOverflowed) {
   auto repeat = [](std::string_view s, int n) {
     std::string r;

@@ -172,6 +172,12 @@ const std::vector<Case>& ContextCases() {
        R"~(<script type="application/json">{"a":"\u003c"}</script>)~"},
       {"script with template type", R"~(<script type="text/template"><b>{{.A}}</b></script>)~", R"~({"A":"<i>"})~",
        R"~(<script type="text/template"><b>&lt;i&gt;</b></script>)~"},
+      {"unquoted action as script type", "<script type={{.T}}>{{.A}}</script>", R"~({"T":"text/plain","A":"<b>"})~",
+       R"~(<script type=text/plain>"\u003cb\u003e"</script>)~"},
+      {"comment markers inside a js string", "<script>var s = '<!-- {{.A}} -->';</script>", R"~({"A":"it's"})~",
+       "<script>var s = '<!-- it\\u0027s -->';</script>"},
+      {"less-than and minus before a regexp", "<script>b = a < /x/.test(s) ? {{.A}} : c - /y/.exec(t)</script>",
+       R"~({"A":"a"})~", R"~(<script>b = a < /x/.test(s) ? "a" : c - /y/.exec(t)</script>)~"},
       // Style.
       {"css value", "<style>p { color: {{.C}}; width: {{.W}} }</style>", R"~({"C":"red","W":"expression(alert(1))"})~",
        "<style>p { color: red; width: ZgotmplZ }</style>"},
@@ -272,6 +278,54 @@ const std::vector<Case>& ErrorCases() {
        true},
       {"recursion limit", R"~({{define "r"}}{{template "r" .}}{{end}}{{template "r" .}})~", "",
        "exceeded maximum template depth", kText, true, false},
+  };
+  return cases;
+}
+
+const std::vector<Case>& LaterFixCases() {
+  // Outputs are those of the reference's current version where it has the
+  // rule (CSS values, comments in script); for an action in a script's type
+  // or in srcdoc they are this engine's own, failing closed.
+  constexpr bool kError = true, kNotShared = false;
+  static const std::vector<Case> cases = {
+      // CSS values refuse "<" and ">", also when written as CSS escapes.
+      {"css values cannot close the style element", "<style>p { font: {{.A}}/{{.B}} }</style>",
+       R"~({"A":"<","B":"style><b>x"})~", "<style>p { font: ZgotmplZ/ZgotmplZ }</style>", Mode::Html, false, kNotShared},
+      {"css escapes of angle brackets refused", R"~(<p style="width: {{.A}}; height: {{.B}}">)~",
+       R"~({"A":"\\3c","B":"1>0"})~", R"~(<p style="width: ZgotmplZ; height: ZgotmplZ">)~", Mode::Html, false,
+       kNotShared},
+      // "<!--", "-->" and "#!" start line comments in script: an apostrophe
+      // in one opens no string, and the comment leaves the output.
+      {"html-like open comment in script", "<script><!-- it's\nvar x = {{.A}};</script>", R"~({"A":"a"})~",
+       "<script>\nvar x = \"a\";</script>", Mode::Html, false, kNotShared},
+      {"html-like close comment in script", "<script>a = 1;\n--> don't\nvar y = {{.A}};</script>", R"~({"A":"a"})~",
+       "<script>a = 1;\n\nvar y = \"a\";</script>", Mode::Html, false, kNotShared},
+      {"hashbang line in script", "<script>#!/usr/bin/env node it's\nvar x = {{.A}};</script>", R"~({"A":"a"})~",
+       "<script>\nvar x = \"a\";</script>", Mode::Html, false, kNotShared},
+      {"action in an html-like comment prints nothing", "<script>x = 1 <!-- {{.A}}\ny = 2</script>",
+       R"~({"A":"a"})~", "<script>x = 1 \ny = 2</script>", Mode::Html, false, kNotShared},
+      {"html-like comment in an event handler", "<b onclick=\"f() <!-- it's\ng({{.A}})\">", R"~({"A":"a"})~",
+       "<b onclick=\"f() <!-- it's\ng(&#34;a&#34;)\">", Mode::Html, false, kNotShared},
+      // An action in a script's type leaves the body JavaScript, whatever
+      // type the data names.
+      {"action as script type", R"~(<script type="{{.T}}">var x = {{.A}};</script>)~",
+       R"~({"T":"text/plain","A":"a"})~", R"~(<script type="text/plain">var x = "a";</script>)~", Mode::Html, false,
+       kNotShared},
+      {"action in part of script type", R"~(<script type="text/{{.T}}">{{.A}}</script>)~",
+       R"~({"T":"template","A":"<b>"})~", R"~(<script type="text/template">"\u003cb\u003e"</script>)~", Mode::Html,
+       false, kNotShared},
+      {"script type chosen by a branch", R"~(<script type="{{if .M}}module{{else}}text/template{{end}}">{{.A}}</script>)~",
+       R"~({"M":false,"A":"<b>"})~", R"~(<script type="text/template">"\u003cb\u003e"</script>)~", Mode::Html, false,
+       kNotShared},
+      // srcdoc holds a whole HTML document: no action may print into it.
+      {"action in srcdoc", R"~(<iframe srcdoc="<p>{{.A}}</p>">)~", R"~({"A":"a"})~",
+       "{{.A}} appears in a srcdoc attribute", Mode::Html, kError, kNotShared},
+      {"action as unquoted srcdoc", "<iframe srcdoc={{.A}}>", R"~({"A":"a"})~", "appears in a srcdoc attribute",
+       Mode::Html, kError, kNotShared},
+      {"template called in srcdoc", R"~({{define "d"}}<b>{{.}}</b>{{end}}<iframe srcdoc="{{template "d" .A}}">)~",
+       R"~({"A":"a"})~", "appears in a srcdoc attribute", Mode::Html, kError, kNotShared},
+      {"actions beside srcdoc", R"~(<iframe srcdoc="<p>hi</p>" title="{{.A}}">)~", R"~({"A":"a<"})~",
+       R"~(<iframe srcdoc="<p>hi</p>" title="a&lt;">)~", Mode::Html, false, kNotShared},
   };
   return cases;
 }

@@ -25,5 +25,9 @@ const std::vector<Case>& ConstructCases();
 const std::vector<Case>& ContextCases();
 // Parse, escaping and execution failures.
 const std::vector<Case>& ErrorCases();
+// Escaping rules of later versions of the reference that the installed one
+// lacks, and holes those versions still leave, closed here: never checked
+// against the installed reference.
+const std::vector<Case>& LaterFixCases();
 
 }  // namespace vintrel::tmpl::testing

@@ -1,5 +1,6 @@
 // Table-driven tests of the template engine: language constructs, escaping
-// per HTML context, and failures (parse, escaping, execution).
+// per HTML context, failures (parse, escaping, execution), and the escaping
+// rules the installed reference lacks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ TEST(TemplateContexts, Table) {
 
 TEST(TemplateErrors, Table) {
   for (const Case& c : ErrorCases()) RunCase(c);
+}
+
+TEST(TemplateLaterFixes, Table) {
+  for (const Case& c : LaterFixCases()) RunCase(c);
 }
 
 }  // namespace

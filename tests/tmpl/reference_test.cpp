@@ -221,6 +221,33 @@ class TemplateGenerator {
   std::mt19937 rng_;
 };
 
+// Whether position p of t comes after an `open` that no `close` has ended.
+bool Inside(const std::string& t, std::size_t p, std::string_view open, std::string_view close) {
+  std::size_t o = t.rfind(open, p);
+  if (o == std::string::npos) return false;
+  std::size_t c = t.find(close, o + open.size());
+  return c == std::string::npos || c >= p;
+}
+
+// Whether a generated template may meet an escaping rule of later versions of
+// the reference that the installed one lacks (LaterFixCases checks those
+// rules): "<!--" or "-->" in script (line comments there now), or, in CSS,
+// the one value of the data that a CSS value filter lets through only
+// without the later rule ("a<", by {{index .L 0}}). Read from the text
+// alone, so it leaves out a few templates more than it must.
+bool MayMeetLaterFixes(const std::string& t) {
+  auto any = [&](std::string_view piece, auto in_context) {
+    for (std::size_t p = t.find(piece); p != std::string::npos; p = t.find(piece, p + 1))
+      if (in_context(p)) return true;
+    return false;
+  };
+  auto in_script = [&](std::size_t p) {
+    return Inside(t, p, "<script", "</script") || Inside(t, p, "onclick=\"", "\"");
+  };
+  auto in_style = [&](std::size_t p) { return Inside(t, p, "<style", "</style") || Inside(t, p, "style=\"", "\""); };
+  return any("<!--", in_script) || any("-->", in_script) || any("{{index .L 0}}", in_style);
+}
+
 TEST(ReferenceAgreement, GeneratedTemplatesRenderLikeGoHtmlTemplate) {
   static const char kData[] =
       R"~({"S":"<a href='x'>&\"+\u0000 /\\`=é\u2028;:(){}[]#?*-","N":42,"F":-1.5,"L":["a<",2],"M":{"k":"v&"},)~"
@@ -233,7 +260,10 @@ TEST(ReferenceAgreement, GeneratedTemplatesRenderLikeGoHtmlTemplate) {
   int count = count_env ? std::atoi(count_env) : 4000;
   TemplateGenerator gen(seed_env ? static_cast<std::uint32_t>(std::atol(seed_env)) : 20240309u);
   std::vector<Item> items;
-  for (int i = 0; i < count; ++i) items.push_back({"generated #" + std::to_string(i), gen.Make(), kData, Mode::Html});
+  for (int i = 0; static_cast<int>(items.size()) < count; ++i) {
+    std::string t = gen.Make();
+    if (!MayMeetLaterFixes(t)) items.push_back({"generated #" + std::to_string(i), std::move(t), kData, Mode::Html});
+  }
   ExpectAgreement(items, "generated");
 }
 
