@@ -221,7 +221,7 @@ TEST_F(DefaultTemplatesTest, GenerationSucceedsAndPreviewShowsEveryFile) {
       {".ts", {"sysUser.ts"}},
       {".vue", {"SysUserForm.vue", "index.vue"}},
   };
-  EXPECT_EQ(names, want);
+  EXPECT_EQ(names, want) << preview["data"]["warnings"].dump(1);
   EXPECT_TRUE(fs::exists(Out() / "go/sys/model/orderItem.go"));
   EXPECT_TRUE(fs::exists(Out() / "java/sys/controller/OrderItemController.java"));
   EXPECT_TRUE(fs::exists(Out() / "vue/views/sys/orderItem/index.vue"));
