@@ -97,6 +97,42 @@ std::string Octal3(unsigned char c) {
   return buf;
 }
 
+// The inside of a "..." literal of a C-like language holding `s`:
+// backslash, line feed and tab as \\, \n and \t; other control characters,
+// the characters HTML escaping would change and those in `alsoEscaped` by
+// escape(c); a byte that starts no valid UTF-8 sequence by stray(c); the
+// rest as it is.
+template <class Escape, class Stray>
+std::string StringBody(std::string_view s, std::string_view alsoEscaped, Escape escape, Stray stray) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = Utf8Length(s, i);
+    if (n == 0) {
+      out += stray(c);
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      out.append(s.substr(i, n));
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F || HtmlSpecial(static_cast<char>(c)) ||
+               alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += escape(c);
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += n;
+  }
+  return out;
+}
+
 // Argument `i` as text; a missing value (nil) is the empty text.
 std::string_view TextArg(std::span<const tmpl::Value> args, size_t i) {
   const tmpl::Value& v = args[i];
@@ -158,61 +194,13 @@ void Warnings::Add(std::string text) {
 }
 
 std::string GoStringBody(std::string_view s, bool inTag) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = Utf8Length(s, i);
-    if (n == 0) {
-      out += Hex2(c);  // a byte outside UTF-8 stays that byte
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(s.substr(i, n));
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F || HtmlSpecial(static_cast<char>(c)) || (inTag && c == '`')) {
-      out += Hex2(c);
-    } else {
-      out += static_cast<char>(c);
-    }
-    i += n;
-  }
-  return out;
+  // A byte outside UTF-8 stays that byte.
+  return StringBody(s, inTag ? "`" : "", Hex2, Hex2);
 }
 
 std::string JavaStringBody(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = Utf8Length(s, i);
-    if (n == 0) {
-      out += "\\uFFFD";  // Java text is Unicode: a stray byte becomes the replacement character
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(s.substr(i, n));
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F || HtmlSpecial(static_cast<char>(c))) {
-      out += Octal3(c);
-    } else {
-      out += static_cast<char>(c);
-    }
-    i += n;
-  }
-  return out;
+  // Java text is Unicode: a stray byte becomes the replacement character.
+  return StringBody(s, "", Octal3, [](unsigned char) { return std::string("\\uFFFD"); });
 }
 
 std::string SqlQuote(std::string_view name) {
