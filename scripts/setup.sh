@@ -14,7 +14,7 @@ APT_PACKAGES=(
   # tests: real peers and tools
   mariadb-server mariadb-client python3
   chromium fonts-noto-cjk
-  golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev
+  golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev default-jdk-headless
   libreoffice-writer-nogui poppler-utils python3-docx
   clang libclang-rt-14-dev
   curl procps unzip openssl

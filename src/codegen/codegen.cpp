@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "codegen/code_funcs.h"
 #include "core/log.h"
 #include "core/stop.h"
+#include "meta/mapping.h"
 #include "render/files.h"
 #include "render/record_view.h"
 #include "tmpl/tmpl.h"
@@ -94,13 +96,14 @@ std::optional<std::string> ReadWhole(const std::string& path, std::string& out) 
   return err;
 }
 
-// Reads and parses one template; a failure stops the request with code -1
-// and the message, as a parse error does.
-tmpl::Template ParseTemplate(const TplInfo& tpl) {
+// Reads and parses one template with the code functions, which report to
+// `warnings`; a failure stops the request with code -1 and the message, as a
+// parse error does.
+tmpl::Template ParseTemplate(const TplInfo& tpl, Warnings& warnings) {
   std::string text;
   if (auto err = ReadWhole(SourcePath(tpl), text)) HasError(*err, "", -1);
   try {
-    return tmpl::Template::Parse(tpl.nameSrc, text, tmpl::Mode::Html);
+    return tmpl::Template::Parse(tpl.nameSrc, text, tmpl::Mode::Html, CodeFunctions(warnings));
   } catch (const tmpl::TemplateError& e) {
     HasError(e.what(), "", -1);
   }
@@ -113,6 +116,29 @@ std::optional<std::string> Render(const tmpl::Template& t, const tmpl::Value& da
     return std::nullopt;
   } catch (const tmpl::TemplateError& e) {
     return std::string(e.what());
+  }
+}
+
+// Warnings about the table's names: those import rewrote to make them
+// usable in code, and columns whose names in code coincide.
+void NameWarnings(const store::SysTables& table, Warnings& warnings) {
+  if (meta::CodeNamesRewritten(table.TbName))
+    warnings.Add("table \"" + table.TbName + "\" is named " + table.ClassName + " / " + table.FuncName + " in code");
+  if (!table.Columns) return;
+  std::map<std::string, std::string> byGoField, byJsonField;
+  auto coincide = [&](std::map<std::string, std::string>& seen, const std::string& codeName,
+                      const std::string& column) {
+    if (codeName.empty()) return;
+    auto [it, added] = seen.emplace(codeName, column);
+    if (!added)
+      warnings.Add("columns \"" + it->second + "\" and \"" + column + "\" are both named " + codeName +
+                   " in code: rename one in the table editor");
+  };
+  for (const auto& c : *table.Columns) {
+    if (meta::CodeNamesRewritten(c.ColumnName))
+      warnings.Add("column \"" + c.ColumnName + "\" is named " + c.GoField + " / " + c.JsonField + " in code");
+    coincide(byGoField, c.GoField, c.ColumnName);
+    coincide(byJsonField, c.JsonField, c.ColumnName);
   }
 }
 
@@ -155,9 +181,11 @@ void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) 
 
 PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
   PreviewResult result;
+  Warnings warnings;
+  NameWarnings(table, warnings);
   tmpl::Value data = render::RecordValue(table);
   for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
-    tmpl::Template t = ParseTemplate(tpl);
+    tmpl::Template t = ParseTemplate(tpl, warnings);
     replaceTplVar(table, tpl);
     std::string text;
     if (auto err = Render(t, data, text)) {
@@ -167,14 +195,17 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
     }
     result.files[ExtensionOf(tpl.nameDist)][tpl.nameDist] = std::move(text);
   }
+  result.warnings = warnings.list();
   return result;
 }
 
-std::vector<Failure> CodeGenService::GenCode(const store::SysTables& table) {
-  std::vector<Failure> failures;
+GenResult CodeGenService::GenCode(const store::SysTables& table) {
+  GenResult result;
+  Warnings warnings;
+  NameWarnings(table, warnings);
   tmpl::Value data = render::RecordValue(table);
   for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
-    tmpl::Template t = ParseTemplate(tpl);
+    tmpl::Template t = ParseTemplate(tpl, warnings);
     std::string text;
     std::optional<std::string> err = Render(t, data, text);
     replaceTplVar(table, tpl);
@@ -183,10 +214,11 @@ std::vector<Failure> CodeGenService::GenCode(const store::SysTables& table) {
     if (!err) err = render::FileCreate(text, DestinationPath(tpl));
     if (err) {
       VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
-      failures.push_back({SourcePath(tpl), *err});
+      result.failures.push_back({SourcePath(tpl), *err});
     }
   }
-  return failures;
+  result.warnings = warnings.list();
+  return result;
 }
 
 }  // namespace vintrel::codegen

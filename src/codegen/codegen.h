@@ -42,6 +42,16 @@ using PreviewMap = std::map<std::string, std::map<std::string, std::string>>;
 struct PreviewResult {
   PreviewMap files;
   std::vector<Failure> failures;  // templates whose execution failed (not in `files`)
+  std::vector<std::string> warnings;  // limits of the code (see GenResult)
+};
+
+struct GenResult {
+  std::vector<Failure> failures;  // templates not written
+  // What the user should know about code that was written: names rewritten
+  // to make them usable, and what the templates left out or handled
+  // specially (they say so with the template function warn). Each once, in
+  // the order first raised.
+  std::vector<std::string> warnings;
 };
 
 struct CodeGenService {
@@ -64,7 +74,8 @@ struct CodeGenService {
   // Renders every template of the catalogue into memory; writes no file but
   // creates the destination directories. A template that cannot be read or
   // parsed stops the request (HasError, code -1, the engine's message); one
-  // whose execution fails is listed in `failures`.
+  // whose execution fails is listed in `failures`. Templates are parsed with
+  // the functions of code_funcs.h.
   static PreviewResult PreviewCode(const store::SysTables& table);
 
   // Renders every template and writes each successfully rendered text to its
@@ -73,7 +84,7 @@ struct CodeGenService {
   // written for earlier templates stay. Execution failures (nothing is
   // written for that template) and write failures are logged and returned,
   // and generation goes on with the next template.
-  static std::vector<Failure> GenCode(const store::SysTables& table);
+  static GenResult GenCode(const store::SysTables& table);
 };
 
 // The extension used as preview key: from the last "." of the final path

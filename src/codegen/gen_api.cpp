@@ -42,22 +42,34 @@ std::string DescribeFailures(const std::vector<codegen::Failure>& failures) {
   return text;
 }
 
-Json PreviewJson(const codegen::PreviewMap& files) {
+// The warnings go into the answer's data under "warnings", a key no
+// extension can be (extensions are empty or begin with "."); without
+// warnings the data is exactly as before.
+constexpr const char* kWarningsKey = "warnings";
+
+Json PreviewJson(const codegen::PreviewResult& result) {
   // std::map iterates in byte order; the ordered JSON keeps that order.
   Json data = Json::object();
-  for (const auto& [ext, byName] : files) {
+  for (const auto& [ext, byName] : result.files) {
     Json inner = Json::object();
     for (const auto& [name, text] : byName) inner[name] = text;
     data[ext] = std::move(inner);
   }
+  if (!result.warnings.empty()) data[kWarningsKey] = result.warnings;
   return data;
+}
+
+// The data of a generation: the empty text, or {"warnings": [...]}.
+Json GenJson(const codegen::GenResult& result) {
+  if (result.warnings.empty()) return "";
+  return Json{{kWarningsKey, result.warnings}};
 }
 
 }  // namespace
 
 struct GenApi {
   // POST /api/tools/previewCode: `id` of a stored table -> the rendered texts
-  // by extension and destination name.
+  // by extension and destination name, and "warnings" when there are any.
   static void PreviewCode(http::Context& c) {
     int64_t id = store::ParseWholeNumber(c.ValueOr("id")).value_or(0);
     store::SysTables table = LoadTable(id);
@@ -69,23 +81,24 @@ struct GenApi {
       http::Fail(c, "template not found!");
       return;
     }
-    http::OK(c, PreviewJson(result.files), "");
+    http::OK(c, PreviewJson(result), "");
   }
 
   // POST /api/tools/genCode: `id` of a stored table -> files below
-  // "app_gen/codes"; the output folder is opened a moment later.
+  // "app_gen/codes"; the output folder is opened a moment later. The data
+  // carries the warnings when there are any.
   static void GenCode(http::Context& c) {
     store::SysTables req;
     store::BindForm(req, c.Form());
     store::SysTables table = LoadTable(req.Id);
-    std::vector<codegen::Failure> failures = codegen::CodeGenService::GenCode(table);
+    codegen::GenResult result = codegen::CodeGenService::GenCode(table);
     OpenLaterInBackground({"app_gen"});
-    if (!failures.empty()) {
+    if (!result.failures.empty()) {
       // The templates that rendered were written; name the ones that were not.
-      HasError1("Code generation failed for " + std::to_string(failures.size()) + " template(s):\n" +
-                DescribeFailures(failures));
+      HasError1("Code generation failed for " + std::to_string(result.failures.size()) + " template(s):\n" +
+                DescribeFailures(result.failures));
     }
-    http::OK(c, "", "Code generated successfully！");
+    http::OK(c, GenJson(result), "Code generated successfully！");
   }
 };
 

@@ -4,6 +4,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
+#include <array>
+
 #include "core/log.h"
 #include "meta/sys_column_service.h"
 #include "target/catalog.h"
@@ -98,7 +101,147 @@ std::string UpperFirstAppend(std::string_view part, std::string& out) {
   return out;
 }
 
+bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char32_t c) {
+  return c != static_cast<char32_t>(-1) && !IsAsciiDigit(c) && iswalpha_l(static_cast<wint_t>(c), CaseLocale());
+}
+bool IsLetterOrDigit(char32_t c) { return IsAsciiDigit(c) || IsLetter(c); }
+bool IsUpperLetter(char32_t c) {
+  return IsLetter(c) && iswupper_l(static_cast<wint_t>(c), CaseLocale());
+}
+
+// Calls fn(code point, its bytes) for each character of `s`; a byte that
+// starts no valid UTF-8 sequence comes as -1 with that one byte.
+template <class Fn>
+void ForEachChar(std::string_view s, Fn fn) {
+  while (!s.empty()) {
+    char32_t cp;
+    size_t n = DecodeFirst(s, cp);
+    fn(cp, s.substr(0, n));
+    s.remove_prefix(n);
+  }
+}
+
+char32_t FirstChar(std::string_view s) {
+  char32_t cp = static_cast<char32_t>(-1);
+  DecodeFirst(s, cp);
+  return cp;
+}
+
+// `s` with every character for which keep() is false replaced by "_".
+template <class Keep>
+std::string ReplaceOthers(std::string_view s, Keep keep) {
+  std::string out;
+  out.reserve(s.size());
+  ForEachChar(s, [&](char32_t cp, std::string_view bytes) {
+    if (keep(cp)) out.append(bytes);
+    else out += '_';
+  });
+  return out;
+}
+
+bool IsPlainName(std::string_view name) {
+  bool plain = true;
+  ForEachChar(name, [&](char32_t cp, std::string_view) { plain = plain && (cp == '_' || IsLetterOrDigit(cp)); });
+  return plain;
+}
+
+// A non-plain name with its runs of other characters turned into single
+// word boundaries and the boundaries at both ends dropped.
+std::string WordsOf(std::string_view name) {
+  std::string out = ReplaceOthers(name, [](char32_t cp) { return cp == '_' || IsLetterOrDigit(cp); });
+  size_t first = out.find_first_not_of('_');
+  if (first == std::string::npos) return "";
+  size_t last = out.find_last_not_of('_');
+  return out.substr(first, last - first + 1);
+}
+
+std::string CodeName(std::string_view name, bool upper) {
+  bool plain = IsPlainName(name);
+  std::string words = plain ? std::string(name) : WordsOf(name);
+  std::string out = upper ? ToCamelFirstUpper(words) : ToCamelFirstLower(words);
+  if (out.empty() || !IsLetter(FirstChar(out))) out.insert(0, upper ? "X" : "x");
+  if (!plain && (IsReservedWord(Lang::Go, out) || IsReservedWord(Lang::Java, out) ||
+                 IsReservedWord(Lang::TypeScript, out)))
+    out += '_';
+  return out;
+}
+
+// Reserved words, each list in ascending order for binary search.
+constexpr std::string_view kGoWords[] = {
+    "break",  "case",   "chan",   "const", "continue", "default", "defer",  "else",   "fallthrough",
+    "for",    "func",   "go",     "goto",  "if",       "import",  "interface", "map", "package",
+    "range",  "return", "select", "struct", "switch",  "type",    "var",
+};
+constexpr std::string_view kJavaWords[] = {
+    "_",        "abstract", "assert",     "boolean",   "break",     "byte",      "case",      "catch",
+    "char",     "class",    "const",      "continue",  "default",   "do",        "double",    "else",
+    "enum",     "extends",  "false",      "final",     "finally",   "float",     "for",       "goto",
+    "if",       "implements", "import",   "instanceof", "int",      "interface", "long",      "native",
+    "new",      "null",     "package",    "private",   "protected", "public",    "return",    "short",
+    "static",   "strictfp", "super",      "switch",    "synchronized", "this",   "throw",     "throws",
+    "transient", "true",    "try",        "void",      "volatile",  "while",
+};
+constexpr std::string_view kTypeScriptWords[] = {
+    "await",   "break",     "case",       "catch",   "class",   "const",   "continue", "debugger",
+    "default", "delete",    "do",         "else",    "enum",    "export",  "extends",  "false",
+    "finally", "for",       "function",   "if",      "implements", "import", "in",     "instanceof",
+    "interface", "let",     "new",        "null",    "package", "private", "protected", "public",
+    "return",  "static",    "super",      "switch",  "this",    "throw",   "true",     "try",
+    "typeof",  "var",       "void",       "while",   "with",    "yield",
+};
+
+template <size_t N>
+bool Contains(const std::string_view (&words)[N], std::string_view w) {
+  return std::binary_search(std::begin(words), std::end(words), w);
+}
+
 }  // namespace
+
+bool IsReservedWord(Lang lang, std::string_view word) {
+  switch (lang) {
+    case Lang::Go: return Contains(kGoWords, word);
+    case Lang::Java: return Contains(kJavaWords, word);
+    case Lang::TypeScript: return Contains(kTypeScriptWords, word);
+  }
+  return false;
+}
+
+std::string UpperCodeName(std::string_view name) { return CodeName(name, true); }
+std::string LowerCodeName(std::string_view name) { return CodeName(name, false); }
+
+bool CodeNamesRewritten(std::string_view name) {
+  return UpperCodeName(name) != ToCamelFirstUpper(name) || LowerCodeName(name) != ToCamelFirstLower(name);
+}
+
+std::string GoExportedName(std::string_view s) {
+  std::string out = ReplaceOthers(s, [](char32_t cp) { return cp == '_' || IsLetterOrDigit(cp); });
+  if (!IsUpperLetter(FirstChar(out))) out.insert(0, "X");
+  return out;
+}
+
+std::string JavaName(std::string_view s) {
+  std::string out = ReplaceOthers(s, [](char32_t cp) { return cp == '_' || cp == '$' || IsLetterOrDigit(cp); });
+  if (out.empty() || IsAsciiDigit(FirstChar(out))) out.insert(0, "x");
+  if (IsReservedWord(Lang::Java, out)) out += '_';
+  return out;
+}
+
+std::string JavaPackageName(const std::vector<std::string_view>& parts) {
+  std::string out;
+  for (std::string_view part : parts) {
+    size_t start = 0;
+    while (start <= part.size()) {
+      size_t end = std::min(part.find('.', start), part.size());
+      if (end > start) {
+        if (!out.empty()) out += '.';
+        out += JavaName(part.substr(start, end - start));
+      }
+      start = end + 1;
+    }
+  }
+  return out;
+}
 
 std::string UpperFirst(std::string_view s) {
   std::string out;
@@ -166,10 +309,10 @@ store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable&
   t.DbName = profile.DbName;
   t.TbName = table.TableName;
   t.TableComment = table.TableComment;
-  t.ClassName = ToCamelFirstUpper(table.TableName);
+  t.ClassName = UpperCodeName(table.TableName);
   t.TplCategory = "crud";
   t.PackageName = profile.PackageName;
-  t.FuncName = ToCamelFirstLower(table.TableName);
+  t.FuncName = LowerCodeName(table.TableName);
   t.ModuleName = LowerAll(FirstChars(t.FuncName, 3));
   t.FuncAuthor = "vintrel";
   t.Tree = false;

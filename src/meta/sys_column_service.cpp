@@ -17,8 +17,8 @@ void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBCol
   target.ColumnType = source.ColumnType;
   target.ColumnDefault = source.ColumnDefault;
   target.ColumnKey = source.ColumnKey;
-  target.GoField = ToCamelFirstUpper(source.ColumnName);
-  target.JsonField = ToCamelFirstLower(source.ColumnName);
+  target.GoField = UpperCodeName(source.ColumnName);
+  target.JsonField = LowerCodeName(source.ColumnName);
   ColumnTypes types = TypesOf(source.ColumnType);
   target.JavaType = types.javaType;
   target.GoType = types.goType;

@@ -34,6 +34,7 @@ const FuncEntry kFuncs[] = {
     {"le", Func::Le, true},
     {"gt", Func::Gt, true},
     {"ge", Func::Ge, true},
+    {"_custom_", Func::Custom, false},
     {"_eval_args_", Func::EvalArgs, false},
     {"_html_template_attrescaper", Func::AttrEscaper, false},
     {"_html_template_commentescaper", Func::CommentEscaper, false},
@@ -90,6 +91,7 @@ std::unique_ptr<Arg> Arg::Clone() const {
   a->var_name = var_name;
   a->slot = slot;
   a->func = func;
+  a->custom = custom;
   a->bool_value = bool_value;
   a->is_int = is_int;
   a->is_float = is_float;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tmpl.h"
+
 namespace vintrel::tmpl::detail {
 
 // Functions callable from templates, plus the escaping functions the HTML
@@ -17,6 +19,8 @@ namespace vintrel::tmpl::detail {
 enum class Func : std::uint8_t {
   And, Or, Not, Len, Index, Slice, Print, Printf, Println, Html, Js, Urlquery,
   Eq, Ne, Lt, Le, Gt, Ge,
+  // A function the caller handed to Template::Parse (Arg::custom, Arg::text).
+  Custom,
   // Inserted by the escaper.
   EvalArgs, AttrEscaper, CommentEscaper, CssEscaper, CssValueFilter, HtmlNameFilter,
   HtmlEscaper, JsRegexpEscaper, JsStrEscaper, JsValEscaper, NospaceEscaper,
@@ -44,6 +48,7 @@ struct Arg {
   std::string var_name;   // Variable
   std::uint32_t slot = 0; // Variable: frame slot
   Func func{};            // Identifier
+  const Function* custom = nullptr;  // Identifier of Func::Custom; its name is in `text`
   bool bool_value = false;
   // Number
   bool is_int = false, is_float = false;

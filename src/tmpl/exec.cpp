@@ -20,6 +20,7 @@ struct Template::Impl {
   std::string name;
   Mode mode = Mode::Html;
   std::string source;
+  Functions functions;  // parse trees point at these
   detail::TreeSet trees;
   const detail::Tree* main = nullptr;
 };
@@ -446,12 +447,28 @@ class Executor {
   }
 
   [[noreturn]] void WrongCount(const Arg& ident, std::size_t want, std::size_t got, bool at_least) {
-    Fail(ident, std::string("wrong number of args for ") + FuncName(ident.func) + ": want " + (at_least ? "at least " : "") +
+    Fail(ident, "wrong number of args for " + NameOf(ident) + ": want " + (at_least ? "at least " : "") +
                     std::to_string(want) + " got " + std::to_string(got));
   }
 
   [[noreturn]] void CallError(const Arg& ident, const std::string& msg) {
-    Fail(ident, std::string("error calling ") + FuncName(ident.func) + ": " + msg);
+    Fail(ident, "error calling " + NameOf(ident) + ": " + msg);
+  }
+
+  static std::string NameOf(const Arg& ident) {
+    return ident.func == Func::Custom ? ident.text : std::string(FuncName(ident.func));
+  }
+
+  Value CallCustom(const Arg& ident, const Args& argv) {
+    Value v;
+    try {
+      v = (*ident.custom)(std::span<const Value>(argv.data(), argv.size()));
+    } catch (const std::exception& e) {
+      CallError(ident, e.what());
+    }
+    if (v.kind() == Value::Kind::Text && limits_.max_output && v.AsText().size() > limits_.max_output)
+      Fail(ident, "output limit of " + std::to_string(limits_.max_output) + " bytes exceeded");
+    return v;
   }
 
   // Text produced by a function counts against the output limit too, so one
@@ -495,6 +512,8 @@ class Executor {
       if (argv.size() < k) WrongCount(ident, k, argv.size(), true);
     };
     switch (f) {
+      case Func::Custom:
+        return CallCustom(ident, argv);
       case Func::Not:
         exactly(1);
         return Value::Bool(!Truth(argv[0]));
@@ -734,14 +753,15 @@ class Executor {
 }  // namespace
 }  // namespace detail
 
-Template Template::Parse(std::string name, std::string_view text, Mode mode) {
+Template Template::Parse(std::string name, std::string_view text, Mode mode, Functions functions) {
   using namespace detail;
   auto impl = std::make_shared<Impl>();
   impl->name = std::move(name);
   impl->mode = mode;
   impl->source = std::string(text);
+  impl->functions = std::move(functions);
   try {
-    ParseTemplates(impl->name, impl->source, impl->trees);
+    ParseTemplates(impl->name, impl->source, impl->trees, &impl->functions);
     if (mode == Mode::Html) EscapeTemplates(impl->trees, impl->name, impl->source);
   } catch (PosError& e) {
     throw MakeError(impl->name, impl->source, e.pos, e.message);

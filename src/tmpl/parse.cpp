@@ -592,7 +592,8 @@ bool ParseFloat(std::string_view text, double& out) {
 
 class Parser {
  public:
-  Parser(const std::string& name, std::string_view text, TreeSet& trees) : name_(name), text_(text), trees_(trees) {}
+  Parser(const std::string& name, std::string_view text, TreeSet& trees, const Functions* functions)
+      : name_(name), text_(text), trees_(trees), functions_(functions) {}
 
   void Run() {
     Lexer lexer(text_);
@@ -1015,8 +1016,16 @@ class Parser {
       case Tok::Identifier: {
         auto a = NewArg(ArgType::Identifier, t);
         std::string name(t.val);
-        if (!LookupFunc(name, a->func)) Errorf(t.pos, "function \"" + name + "\" not defined");
-        return a;
+        if (LookupFunc(name, a->func)) return a;
+        if (functions_) {
+          if (auto it = functions_->find(name); it != functions_->end()) {
+            a->func = Func::Custom;
+            a->custom = &it->second;
+            a->text = std::move(name);
+            return a;
+          }
+        }
+        Errorf(t.pos, "function \"" + name + "\" not defined");
       }
       case Tok::Dot: return NewArg(ArgType::Dot, t);
       case Tok::Nil: return NewArg(ArgType::Nil, t);
@@ -1109,6 +1118,7 @@ class Parser {
   const std::string& name_;
   std::string_view text_;
   TreeSet& trees_;
+  const Functions* functions_;
   std::vector<Token> tokens_;
   std::string lex_error_;
   std::size_t p_ = 0;
@@ -1123,9 +1133,9 @@ class Parser {
 
 }  // namespace
 
-void ParseTemplates(const std::string& name, std::string_view text, TreeSet& trees) {
+void ParseTemplates(const std::string& name, std::string_view text, TreeSet& trees, const Functions* functions) {
   if (text.size() > (std::size_t{1} << 30)) throw PosError{"template text too large", 0};
-  Parser(name, text, trees).Run();
+  Parser(name, text, trees, functions).Run();
 }
 
 }  // namespace vintrel::tmpl::detail

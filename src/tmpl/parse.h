@@ -22,7 +22,9 @@ struct PosError {
 inline constexpr int kMaxNesting = 200;
 
 // Parses `text` into `trees`: the top level under `name`, each {{define}} and
-// {{block}} under its own name. Throws PosError.
-void ParseTemplates(const std::string& name, std::string_view text, TreeSet& trees);
+// {{block}} under its own name. Names that are no built-in function are
+// looked up in `functions` (may be null). Throws PosError.
+void ParseTemplates(const std::string& name, std::string_view text, TreeSet& trees,
+                    const Functions* functions = nullptr);
 
 }  // namespace vintrel::tmpl::detail

@@ -20,7 +20,7 @@
 //   {{$x := ...}} {{$x = ...}}               variables
 //   {{define "n"}} {{template "n" .}} {{block "n" .}}   named templates
 //   functions: eq ne lt le gt ge and or not len index slice print printf
-//              println html js urlquery
+//              println html js urlquery, and those the caller hands to Parse
 //
 // Printing: text as is, integers in decimal, floats like Go's %v, booleans as
 // "true"/"false", a list as "[a b c]", a map as "map[k:v k2:v2]", a record as
@@ -78,8 +78,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -205,6 +208,16 @@ class RecordSpan : public List {
   std::size_t count_;
 };
 
+// A function templates call by name besides the built-in ones, as in
+// {{goStr .TbName}} or {{.TbName | goStr}}. It gets the evaluated arguments
+// (a piped value last) and returns the result; an exception it throws fails
+// the execution with "error calling NAME: " and the exception's message. Its
+// result is escaped like any printed value. Called on the executing thread;
+// a function shared by executions on several threads must be safe for that.
+using Function = std::function<Value(std::span<const Value> args)>;
+// Functions by name. A name of a built-in function keeps its built-in meaning.
+using Functions = std::map<std::string, Function, std::less<>>;
+
 enum class Mode : std::uint8_t {
   Html,  // contextual autoescaping of printed values
   Text,  // values printed as they are
@@ -236,8 +249,10 @@ class Template {
   // works out the escaping of every action. Throws TemplateError on any
   // syntax error, undefined function/variable/template, or HTML context
   // problem (for example branches that end in different contexts); nothing is
-  // executed then.
-  static Template Parse(std::string name, std::string_view text, Mode mode = Mode::Html);
+  // executed then. `functions` are the caller's functions the template may
+  // call; the template keeps them for its executions.
+  static Template Parse(std::string name, std::string_view text, Mode mode = Mode::Html,
+                        Functions functions = {});
 
   // Appends the output for `data` (the template's dot and $) to `out`. Throws
   // TemplateError on an execution failure; `out` keeps what was produced

@@ -2,31 +2,28 @@
 // program for two realistic tables, yields real code: the Go module compiles
 // against Debian's gin and gorm and serves its CRUD routes over SQLite, the
 // Vue pages and the TypeScript module compile and type-check with the UI's
-// toolchain (Arco Design, axios), and the Java sources parse. Each check is skipped when its toolchain is absent.
+// toolchain (Arco Design, axios), and the Java sources compile against stubs
+// of their frameworks (code_checks.h). Each check is skipped when its
+// toolchain is absent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "code_checks.h"
 #include "core/json.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "support.h"
 
 using namespace vintrel;
+namespace codecheck = vintrel::test::codecheck;
 using vintrel::test::App;
-using vintrel::test::Process;
 using vintrel::test::TempDir;
 using vintrel::test::WriteFile;
 namespace fs = std::filesystem;
@@ -34,38 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSourceRoot = VINTREL_SOURCE_ROOT;
-const fs::path kBuildDir = CODEGEN_TEST_BUILD_DIR;
-
-// The full path of a program found on PATH, or empty.
-std::string Which(const std::string& program) {
-  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-  std::string dir;
-  while (std::getline(path, dir, ':')) {
-    fs::path p = fs::path(dir) / program;
-    if (!dir.empty() && ::access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return "";
-}
-
-struct Ran {
-  int status = -1;
-  std::string out;
-};
-
-Ran RunTool(const std::vector<std::string>& argv, const fs::path& cwd, const std::map<std::string, std::string>& env,
-        std::chrono::seconds timeout) {
-  Process p(argv, cwd.string(), env);
-  auto st = p.Wait(timeout);
-  Ran r;
-  r.out = p.Stdout() + p.Stderr();
-  if (!st) {
-    p.Signal(SIGKILL);
-    r.out += "\n(timed out)";
-    return r;
-  }
-  r.status = WIFEXITED(*st) ? WEXITSTATUS(*st) : -1;
-  return r;
-}
 
 struct Col {
   const char* name;
@@ -159,14 +124,6 @@ store::SysTables OrderItem() {
   return t;
 }
 
-std::vector<std::string> FilesBelow(const fs::path& dir, const std::string& ext) {
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ext) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class DefaultTemplatesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -221,89 +178,36 @@ TEST_F(DefaultTemplatesTest, GenerationSucceedsAndPreviewShowsEveryFile) {
       {".ts", {"sysUser.ts"}},
       {".vue", {"SysUserForm.vue", "index.vue"}},
   };
-  EXPECT_EQ(names, want);
+  EXPECT_EQ(names, want) << preview["data"]["warnings"].dump(1);
   EXPECT_TRUE(fs::exists(Out() / "go/sys/model/orderItem.go"));
   EXPECT_TRUE(fs::exists(Out() / "java/sys/controller/OrderItemController.java"));
   EXPECT_TRUE(fs::exists(Out() / "vue/views/sys/orderItem/index.vue"));
 }
 
 TEST_F(DefaultTemplatesTest, GoModuleCompilesAndServesCrudRoutes) {
-  std::string go = Which("go");
-  if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const fs::path gocode = "/usr/share/gocode";
-  if (!fs::exists(gocode / "src/github.com/gin-gonic/gin") || !fs::exists(gocode / "src/github.com/jinzhu/gorm"))
-    GTEST_SKIP() << "Debian's gin and gorm packages are not installed";
-  TempDir gopath;
-  fs::create_directories(gopath.path() / "src/com.acme");
-  fs::copy(Out() / "go/sys", gopath.path() / "src/com.acme/sys", fs::copy_options::recursive);
-  fs::create_directories(gopath.path() / "src/crudcheck");
-  fs::copy(kSourceRoot / "tests/codegen/crud_check.go", gopath.path() / "src/crudcheck/main.go");
-  // The build cache lives in the build tree so that later runs are quick.
-  std::map<std::string, std::string> env = {
-      {"GO111MODULE", "off"},          {"GOPATH", gopath.str() + ":" + gocode.string()},
-      {"GOCACHE", (kBuildDir / "gocache").string()}, {"HOME", gopath.str()},
-      {"GOFLAGS", ""},                 {"CGO_ENABLED", "1"},
-  };
-  Ran vet = RunTool({go, "vet", "com.acme/sys/..."}, gopath.path() / "src/crudcheck", env, std::chrono::seconds(900));
-  EXPECT_EQ(vet.status, 0) << vet.out;
-  Ran run = RunTool({go, "run", "."}, gopath.path() / "src/crudcheck", env, std::chrono::seconds(900));
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("ok"), std::string::npos) << run.out;
+  if (auto why = codecheck::GoMissing(); !why.empty()) GTEST_SKIP() << why;
+  for (const auto& step : codecheck::CheckGo(Out() / "go", "com.acme", "crud_sys.go"))
+    EXPECT_EQ(step.status, 0) << step.step << ":\n" << step.out;
 }
 
 TEST_F(DefaultTemplatesTest, VuePagesAndApiModuleCompile) {
-  std::string node = Which("node");
-  const fs::path modules = kSourceRoot / "web/node_modules";
-  if (node.empty()) GTEST_SKIP() << "node is not installed";
-  if (!fs::exists(modules / "@vue/compiler-sfc") || !fs::exists(modules / "typescript"))
-    GTEST_SKIP() << "the UI's node_modules are not installed";
-  std::vector<std::string> argv = {node, (kSourceRoot / "tests/codegen/check_vue.cjs").string(), modules.string()};
-  for (const char* ext : {".vue", ".ts"})
-    for (auto& f : FilesBelow(Out() / "vue", ext)) argv.push_back(f);
-  ASSERT_EQ(argv.size(), 3u + 6u);  // two pages and one module per table
-  Ran r = RunTool(argv, Out(), {}, std::chrono::seconds(300));
+  if (auto why = codecheck::VueMissing(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(codecheck::FilesBelow(Out() / "vue", ".vue").size() + codecheck::FilesBelow(Out() / "vue", ".ts").size(),
+            6u);  // two pages and one module per table
+  auto r = codecheck::CompileVue(Out() / "vue");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(DefaultTemplatesTest, VuePagesTypeCheckAgainstArcoAndAxios) {
-  // The UI's own type checker, in a scratch project laid out as the
-  // generated files expect (src/api, src/views, "@/" for src).
-  std::string node = Which("node");
-  const fs::path modules = kSourceRoot / "web/node_modules";
-  if (node.empty() || !fs::exists(modules / "vue-tsc/bin/vue-tsc.js") ||
-      !fs::exists(modules / "@arco-design/web-vue") || !fs::exists(modules / "axios"))
-    GTEST_SKIP() << "node, vue-tsc, Arco Design or axios is not installed";
-  TempDir project;
-  fs::copy(Out() / "vue", project.path() / "src", fs::copy_options::recursive);
-  fs::create_directory_symlink(modules, project.path() / "node_modules");
-  WriteFile(project.path() / "tsconfig.json", R"({
-  "compilerOptions": {
-    "target": "ES2020", "module": "ESNext", "moduleResolution": "Bundler", "strict": true,
-    "jsx": "preserve", "isolatedModules": true, "esModuleInterop": true,
-    "lib": ["ES2020", "DOM", "DOM.Iterable"], "skipLibCheck": true, "noEmit": true,
-    "baseUrl": ".", "paths": { "@/*": ["src/*"] }
-  },
-  "include": ["src/**/*.ts", "src/**/*.vue", "env.d.ts"]
-})");
-  WriteFile(project.path() / "env.d.ts",
-            "declare module '*.vue' {\n"
-            "  import type { DefineComponent } from 'vue';\n"
-            "  const component: DefineComponent<object, object, unknown>;\n"
-            "  export default component;\n"
-            "}\n");
-  Ran r = RunTool({node, (modules / "vue-tsc/bin/vue-tsc.js").string(), "--noEmit", "-p", "tsconfig.json"},
-                  project.path(), {}, std::chrono::seconds(600));
+  if (auto why = codecheck::VueMissing(); !why.empty()) GTEST_SKIP() << why;
+  auto r = codecheck::TypeCheckVue(Out() / "vue");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
-TEST_F(DefaultTemplatesTest, JavaSourcesParse) {
-  // Syntax only: Spring and MyBatis-Plus are not available to compile against.
-  std::string java = Which("java");
-  if (java.empty() || Which("javac").empty()) GTEST_SKIP() << "no JDK installed";
-  std::vector<std::string> argv = {java, (kSourceRoot / "tests/codegen/JavaSyntaxCheck.java").string()};
-  for (auto& f : FilesBelow(Out() / "java", ".java")) argv.push_back(f);
-  ASSERT_EQ(argv.size(), 2u + 10u);
-  Ran r = RunTool(argv, Out(), {}, std::chrono::seconds(300));
+TEST_F(DefaultTemplatesTest, JavaSourcesCompileAgainstFrameworkStubs) {
+  if (auto why = codecheck::JavacMissing(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(codecheck::FilesBelow(Out() / "java", ".java").size(), 10u);
+  auto r = codecheck::CompileJava(Out() / "java");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

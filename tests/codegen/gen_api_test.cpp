@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
@@ -153,6 +154,75 @@ TEST_F(GenApiTest, PreviewAndGenerationMirrorTheTree) {
     if (fs::exists(bin_->path() / "opened")) opened = ReadFile(bin_->path() / "opened");
   }
   EXPECT_EQ(opened.substr(0, opened.find('\n')), Dir().string() + "|app_gen");
+}
+
+// The code functions write names and literals the compilers read exactly,
+// and what limits the code reaches the answer's data as "warnings": names
+// rewritten by import, names the functions rewrite, and the templates' own
+// warn calls, each once, in the order first raised.
+TEST_F(GenApiTest, CodeFunctionsAndWarnings) {
+  store::SysTables t;
+  t.TbName = "my table";
+  t.ClassName = "MyTable";
+  t.ModuleName = "int";
+  t.FuncName = "myTable";
+  t.PackageName = "com.acme";
+  t.Columns.emplace();
+  for (auto [name, go, json] : {std::tuple{"zip code", "ZipCode", "zipCode"}, std::tuple{"class", "Class", "class"},
+                                std::tuple{"a'b\"c`d+e&<f>\\", "ABCDEF", "aBCDEF"},
+                                std::tuple{"zip_code", "ZipCode", "zipCode"}}) {
+    store::SysColumns c;
+    c.ColumnName = name;
+    c.GoField = go;
+    c.JsonField = json;
+    t.Columns->push_back(c);
+  }
+  t.Create(*db_);
+  Template("code.go.tpl",
+           "{{range .Columns}}\"{{goStr .ColumnName}}\" `json:\"{{goTag .ColumnName}}\"` {{goName .JsonField}}\n{{end}}"
+           "{{gormTable .TbName}}|{{gormTable \"plain\"}}\n");
+  Template("Code.java.tpl",
+           "package {{javaPackage .PackageName .ModuleName \"domain\"}};\n"
+           "{{range .Columns}}@TableField(\"{{javaStr (sqlName .ColumnName)}}\") {{javaName .JsonField}} "
+           "{{javaGetter .GoField}}\n{{end}}{{sqlName \"user_name\"}} {{sqlName \"order\"}}"
+           "{{warn \"limited: \" .TbName}}{{warn \"limited: \" .TbName}}\n");
+
+  Json preview = Call("previewCode", t.Id);
+  ASSERT_EQ(preview["code"], 200) << preview.dump();
+  EXPECT_EQ(preview["data"][".go"]["code.go"].get<std::string>(),
+            "\"zip code\" `json:\"zip code\"` XzipCode\n"
+            "\"class\" `json:\"class\"` Xclass\n"
+            R"("a\x27b\x22c`d\x2be\x26\x3cf\x3e\\" `json:"a\x27b\x22c\x60d\x2be\x26\x3cf\x3e\\"` XaBCDEF)" "\n"
+            "\"zip_code\" `json:\"zip_code\"` XzipCode\n"
+            "`my table` |plain\n");
+  EXPECT_EQ(preview["data"][".java"]["Code.java"].get<std::string>(),
+            "package com.acme.int_.domain;\n"
+            "@TableField(\"`zip code`\") zipCode getZipCode\n"
+            "@TableField(\"class\") class_ getClass_\n"
+            R"(@TableField("`a\047b\042c``d\053e\046\074f\076\\`") aBCDEF getABCDEF)" "\n"
+            "@TableField(\"zip_code\") zipCode getZipCode\n"
+            "user_name `order`\n");
+  const std::vector<std::string> want = {
+      "table \"my table\" is named MyTable / myTable in code",
+      "column \"zip code\" is named ZipCode / zipCode in code",
+      "column \"a'b\"c`d+e&<f>\\\" is named ABCDEF / aBCDEF in code",
+      "columns \"zip code\" and \"zip_code\" are both named ZipCode in code: rename one in the table editor",
+      "columns \"zip code\" and \"zip_code\" are both named zipCode in code: rename one in the table editor",
+      // Code.java.tpl comes before code.go.tpl in byte order.
+      "\"com.acme.int.domain\" is no valid Java package: the code uses com.acme.int_.domain",
+      "\"class\" is no valid Java name: the code uses class_",
+      "\"Class\" is no valid Java accessor name: the code uses getClass_",
+      "limited: my table",
+      "\"zipCode\" is no valid Go name: the code uses XzipCode",
+      "\"class\" is no valid Go name: the code uses Xclass",
+      "\"aBCDEF\" is no valid Go name: the code uses XaBCDEF",
+  };
+  EXPECT_EQ(preview["data"]["warnings"], Json(want));
+
+  Json gen = Call("genCode", t.Id);
+  EXPECT_EQ(gen["code"], 200) << gen.dump();
+  EXPECT_EQ(gen["msg"], "Code generated successfully！");
+  EXPECT_EQ(gen["data"], Json({{"warnings", want}}));
 }
 
 TEST_F(GenApiTest, EmptyClassNameLeavesTheExtension) {

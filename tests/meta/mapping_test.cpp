@@ -41,6 +41,72 @@ TEST(CamelCase, FirstLower) {
   for (const auto& c : cases) EXPECT_EQ(ToCamelFirstLower(c.in), c.want) << c.in;
 }
 
+// Code names: names of letters, digits and "_" keep the camel-case rule;
+// other characters are word boundaries; every result is usable in code.
+TEST(CodeNames, TableAndColumnNames) {
+  struct NameCase {
+    std::string_view in, upper, lower;
+  };
+  const NameCase cases[] = {
+      // Letters, digits and underscores: exactly the camel-case rule.
+      {"sys_user", "SysUser", "sysUser"},
+      {"User_name", "UserName", "UserName"},
+      {"_id", "Id", "Id"},
+      {"class", "Class", "class"},  // reserved words are the templates' business here
+      {"用户_名", "用户名", "用户名"},
+      {"имя_поля", "ИмяПоля", "имяПоля"},
+      // A result beginning with a digit, or nothing at all, gets a letter.
+      {"1st_place", "X1stPlace", "x1stPlace"},
+      {"_2fa", "X2fa", "x2fa"},
+      {"___", "X", "x"},
+      {"", "X", "x"},
+      // Other characters are word boundaries, trimmed at both ends.
+      {"zip code", "ZipCode", "zipCode"},
+      {"order-items", "OrderItems", "orderItems"},
+      {"x$statement_analysis", "XStatementAnalysis", "xStatementAnalysis"},
+      {"my ", "My", "my"},
+      {" a.b`c ", "ABC", "aBC"},
+      {"a--b", "AB", "aB"},
+      {"$", "X", "x"},
+      {"2nd-name", "X2ndName", "x2ndName"},
+      {"😀_a", "A", "a"},
+      {"\xff_a", "A", "a"},
+      // Rewritten names that come out as reserved words get "_".
+      {"class!", "Class", "class_"},
+      {"default ", "Default", "default_"},
+      {"let-", "Let", "let_"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UpperCodeName(c.in), c.upper) << c.in;
+    EXPECT_EQ(LowerCodeName(c.in), c.lower) << c.in;
+  }
+  EXPECT_FALSE(CodeNamesRewritten("sys_user"));
+  EXPECT_FALSE(CodeNamesRewritten("用户_名"));
+  EXPECT_TRUE(CodeNamesRewritten("zip code"));
+  EXPECT_TRUE(CodeNamesRewritten("1st_place"));
+}
+
+TEST(CodeNames, LanguageNames) {
+  const Case goCases[] = {
+      {"UserName", "UserName"}, {"用户名", "X用户名"}, {"1st", "X1st"}, {"", "X"},
+      {"Zip code", "Zip_code"}, {"Имя", "Имя"},      {"_x", "X_x"},
+  };
+  for (const auto& c : goCases) EXPECT_EQ(GoExportedName(c.in), c.want) << c.in;
+  const Case javaCases[] = {
+      {"userName", "userName"}, {"class", "class_"}, {"default", "default_"}, {"_", "__"},
+      {"1st", "x1st"},         {"", "x"},           {"a b", "a_b"},          {"a$b", "a$b"},
+      {"名字", "名字"},         {"var", "var"},
+  };
+  for (const auto& c : javaCases) EXPECT_EQ(JavaName(c.in), c.want) << c.in;
+  EXPECT_EQ(JavaPackageName({"com.example.shop", "sys", "domain"}), "com.example.shop.sys.domain");
+  EXPECT_EQ(JavaPackageName({"", "int", "service.impl"}), "int_.service.impl");
+  EXPECT_EQ(JavaPackageName({"my-app..x", "1st"}), "my_app.x.x1st");
+  EXPECT_TRUE(IsReservedWord(Lang::Go, "func"));
+  EXPECT_FALSE(IsReservedWord(Lang::Go, "class"));
+  EXPECT_TRUE(IsReservedWord(Lang::TypeScript, "typeof"));
+  EXPECT_FALSE(IsReservedWord(Lang::Java, "Class"));
+}
+
 TEST(TypeRule, CaseSensitiveSubstringsFirstMatchWins) {
   struct TypeCase {
     std::string_view type, java, go, html;
@@ -174,6 +240,20 @@ TEST(MapTable, SysUserFieldByField) {
   }
 }
 
+TEST(MapTable, NamesThatAreNoIdentifiers) {
+  std::vector<target::DBColumn> cols{Col("zip code", "varchar(10)", "YES", "PRI"), Col("1st", "int", "YES")};
+  store::SysTables t = MapTable(Profile(), Table("my table"), cols, store::Time::Now());
+  EXPECT_EQ(t.ClassName, "MyTable");
+  EXPECT_EQ(t.FuncName, "myTable");
+  EXPECT_EQ(t.ModuleName, "myt");
+  EXPECT_EQ(t.PkGoField, "ZipCode");
+  EXPECT_EQ(t.PkJsonField, "zipCode");
+  EXPECT_EQ((*t.Columns)[0].ColumnName, "zip code");
+  EXPECT_EQ((*t.Columns)[1].GoField, "X1st");
+  EXPECT_EQ((*t.Columns)[1].JsonField, "x1st");
+  EXPECT_EQ(MapTable(Profile(), Table("x$ps-digest"), {}, store::Time::Now()).ModuleName, "xps");
+}
+
 TEST(MapTable, KeyFieldsFromLastExactPriColumn) {
   struct KeyCase {
     std::string name;
@@ -200,7 +280,8 @@ TEST(MapTable, KeyFieldsFromLastExactPriColumn) {
 
 TEST(MapTable, ModuleNameIsFirstThreeCharactersOfFuncNameLowerCased) {
   const Case cases[] = {
-      {"t1", "t1"}, {"sys_user", "sys"}, {"SYS_USER", "sys"}, {"ab", "ab"}, {"", ""},
+      {"t1", "t1"}, {"sys_user", "sys"}, {"SYS_USER", "sys"}, {"ab", "ab"},
+      {"", "x"},  // an empty function name would name no folder or package
       {"Äbc_def", "äbc"},  // characters, not bytes
       {"Ωμέγα", "ωμέ"}, {"表名称", "表名称"},
   };

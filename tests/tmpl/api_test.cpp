@@ -1,6 +1,7 @@
 // The engine's public interface: records reached through the Record
-// interface, borrowed and shared values, error positions, partial output on
-// failure, limits, nesting bounds, and concurrent execution.
+// interface, borrowed and shared values, the caller's functions, error
+// positions, partial output on failure, limits, nesting bounds, and
+// concurrent execution.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -155,6 +156,44 @@ TEST(TemplateErrorsApi, EscapingErrorFailsParseBeforeAnyOutput) {
   EXPECT_THROW(Template::Parse("t", "<a href=\"{{.U}}"), TemplateError);
   // The same text is fine in text mode.
   EXPECT_EQ(Render("<a href=\"{{.U}}", ValueFromJson(R"({"U":"javascript:x"})"), Mode::Text), "<a href=\"javascript:x");
+}
+
+// Functions a caller hands to Parse: called with the evaluated arguments
+// (a piped value last), their results escaped like any printed value.
+TEST(TemplateFunctions, CallerFunctionsAreCalledAndTheirResultsEscaped) {
+  std::vector<std::string> seen;
+  Functions f;
+  f["join"] = [&](std::span<const Value> args) {
+    std::string out;
+    for (const Value& v : args) out += v.kind() == Value::Kind::Text ? std::string(v.AsText()) : "?";
+    seen.push_back(out);
+    return Value::Text(out);
+  };
+  f["len"] = [](std::span<const Value>) { return Value::Text("not called"); };
+  Value data = ValueFromJson(R"({"A":"a'b","B":"<b>"})");
+  std::string out;
+  Template::Parse("t", R"(<p>{{join .A "+" .B}}</p>{{.A | join "x"}}{{len .A}})", Mode::Html, f).Execute(out, data);
+  // Built-in names keep their meaning; the results are HTML-escaped.
+  EXPECT_EQ(out, "<p>a&#39;b&#43;&lt;b&gt;</p>xa&#39;b3");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a'b+<b>", "xa'b"}));
+  // Inside a script the result is a JavaScript value, as for any value.
+  out.clear();
+  Template::Parse("t", R"(<script>var v = {{join .B}};</script>)", Mode::Html, f).Execute(out, data);
+  EXPECT_EQ(out, R"(<script>var v = "\u003cb\u003e";</script>)");
+}
+
+TEST(TemplateFunctions, UnknownNamesAndThrowingFunctionsAreErrors) {
+  Functions f;
+  f["boom"] = [](std::span<const Value>) -> Value { throw std::runtime_error("no way"); };
+  EXPECT_THROW(Template::Parse("t", "{{nope 1}}", Mode::Html, f), TemplateError);
+  std::string out;
+  try {
+    Template::Parse("t", "ok {{boom 1}}", Mode::Html, f).Execute(out, Value());
+    FAIL() << "expected the function's exception to fail the execution";
+  } catch (const TemplateError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("error calling boom: no way"));
+  }
+  EXPECT_EQ(out, "ok ");
 }
 
 TEST(TemplateModes, TextModeDoesNotEscapeOrStripComments) {

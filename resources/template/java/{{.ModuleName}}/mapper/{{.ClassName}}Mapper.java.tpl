@@ -1,9 +1,9 @@
-package {{.PackageName}}.{{.ModuleName}}.mapper;
+package {{javaPackage .PackageName .ModuleName "mapper"}};
 
 import com.baomidou.mybatisplus.core.mapper.BaseMapper;
 import org.apache.ibatis.annotations.Mapper;
 
-import {{.PackageName}}.{{.ModuleName}}.domain.{{.ClassName}};
+import {{javaPackage .PackageName .ModuleName "domain"}}.{{.ClassName}};
 
 /**
  * Data access of table {{.TbName}}; the inherited BaseMapper methods cover

@@ -1,9 +1,9 @@
-package {{.PackageName}}.{{.ModuleName}}.service;
+package {{javaPackage .PackageName .ModuleName "service"}};
 
 import com.baomidou.mybatisplus.core.metadata.IPage;
 import com.baomidou.mybatisplus.extension.service.IService;
 
-import {{.PackageName}}.{{.ModuleName}}.domain.{{.ClassName}};
+import {{javaPackage .PackageName .ModuleName "domain"}}.{{.ClassName}};
 
 /**
  * Operations on table {{.TbName}}.
@@ -14,7 +14,7 @@ public interface I{{.ClassName}}Service extends IService\u003c{{.ClassName}}> {
 
     /**
      * One page of the rows that match the non-empty fields of query, newest
-     * key first.
+     * key first when the table has a key.
      */
     IPage\u003c{{.ClassName}}> page{{.ClassName}}(long pageIndex, long pageSize, {{.ClassName}} query);
 }

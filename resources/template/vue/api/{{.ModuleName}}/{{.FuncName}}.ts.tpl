@@ -1,10 +1,13 @@
 {{- /*
   REST calls of one table for the generated pages. This file is template
   text in HTML context, so it is written without any "<" (no generic type
-  arguments): see README.md.
+  arguments): see README.md. A table with a composite key is addressed by
+  Key objects; one without a key is only listed.
 */ -}}
-// REST calls of table {{.TbName}}: list, read, add,
-// update and remove rows, and the options of dictionary types. The generated
+{{- $keyed := false}}{{$composite := false -}}
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}{{if $keyed}}{{$composite = true}}{{end}}{{$keyed = true}}{{end}}{{end -}}
+// REST calls of table {{.TbName}}: list{{if $keyed}}, read, add,
+// update and remove{{end}} rows, and the options of dictionary types. The generated
 // Go and Java backends serve these routes below /api/{{.ModuleName}}/{{.FuncName}};
 // every answer is { code, msg, data } with code 200 on success.
 import axios from 'axios';
@@ -14,9 +17,18 @@ const base = '/api/{{.ModuleName}}/{{.FuncName}}';
 // One row of {{.TbName}}.
 export interface Row {
 {{- range .Columns}}
-  '{{.JsonField}}'?: {{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}};
+  '{{.JsonField}}'?: {{template "tsType" .}};
 {{- end}}
 }
+{{- if $composite}}
+
+// The key of one row: its key columns.
+export interface Key {
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}
+  '{{.JsonField}}'?: {{template "tsType" .}};
+{{- end}}{{end}}
+}
+{{- end}}
 
 // The filters of the list and the page asked for.
 export interface Query {
@@ -55,11 +67,20 @@ export async function list(query: Query) {
   const res = await axios.get(base, { params: query });
   return unwrap(res.data) as Page;
 }
+{{- if and $keyed (not $composite)}}
 
 export async function get(id: string | number) {
   const res = await axios.get(base + '/' + encodeURIComponent(String(id)));
   return unwrap(res.data) as Row;
 }
+{{- else if $composite}}
+
+export async function get(key: Key) {
+  const res = await axios.get(base + '/key', { params: key });
+  return unwrap(res.data) as Row;
+}
+{{- end}}
+{{- if $keyed}}
 
 export async function add(row: Row) {
   const res = await axios.post(base, row);
@@ -70,11 +91,20 @@ export async function update(row: Row) {
   const res = await axios.put(base, row);
   return unwrap(res.data) as Row;
 }
+{{- end}}
+{{- if and $keyed (not $composite)}}
 
 export async function remove(ids: (string | number)[]) {
   const res = await axios.delete(base + '/' + ids.map((id) => encodeURIComponent(String(id))).join(','));
   unwrap(res.data);
 }
+{{- else if $composite}}
+
+export async function remove(keys: Key[]) {
+  const res = await axios.delete(base, { data: keys });
+  unwrap(res.data);
+}
+{{- end}}
 
 // Label and value pairs of a dictionary type, served by the application's
 // dictionary endpoint.
@@ -82,3 +112,4 @@ export async function dictOptions(dictType: string) {
   const res = await axios.get('/api/dict/data', { params: { dictType } });
   return (unwrap(res.data) ?? []) as Option[];
 }
+{{- define "tsType"}}{{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}}{{end}}

@@ -1,6 +1,8 @@
-{{- $pk := index .Columns 0 -}}
-{{- range .Columns}}{{if eq .ColumnKey "PRI"}}{{$pk = .}}{{end}}{{end -}}
-package {{.PackageName}}.{{.ModuleName}}.service.impl;
+{{- /*
+  Paged query of one table: a condition per query column, newest key first
+  (every column of a composite key; no order without a key).
+*/ -}}
+package {{javaPackage .PackageName .ModuleName "service.impl"}};
 
 import com.baomidou.mybatisplus.core.conditions.query.LambdaQueryWrapper;
 import com.baomidou.mybatisplus.core.metadata.IPage;
@@ -9,9 +11,9 @@ import com.baomidou.mybatisplus.extension.plugins.pagination.Page;
 import com.baomidou.mybatisplus.extension.service.impl.ServiceImpl;
 import org.springframework.stereotype.Service;
 
-import {{.PackageName}}.{{.ModuleName}}.domain.{{.ClassName}};
-import {{.PackageName}}.{{.ModuleName}}.mapper.{{.ClassName}}Mapper;
-import {{.PackageName}}.{{.ModuleName}}.service.I{{.ClassName}}Service;
+import {{javaPackage .PackageName .ModuleName "domain"}}.{{.ClassName}};
+import {{javaPackage .PackageName .ModuleName "mapper"}}.{{.ClassName}}Mapper;
+import {{javaPackage .PackageName .ModuleName "service"}}.I{{.ClassName}}Service;
 
 /**
  * Operations on table {{.TbName}} through {{.ClassName}}Mapper.
@@ -27,9 +29,12 @@ public class {{.ClassName}}ServiceImpl extends ServiceImpl\u003c{{.ClassName}}Ma
 {{- range .Columns}}{{if eq .IsQuery "1"}}
 {{- $op := "eq" -}}
 {{- if eq .QueryType "NE"}}{{$op = "ne"}}{{else if eq .QueryType "GT"}}{{$op = "gt"}}{{else if eq .QueryType "GTE"}}{{$op = "ge"}}{{else if eq .QueryType "LT"}}{{$op = "lt"}}{{else if eq .QueryType "LTE"}}{{$op = "le"}}{{else if eq .QueryType "LIKE"}}{{$op = "like"}}{{end}}
-        w.{{$op}}(query.get{{.GoField}}() != null{{if eq .JavaType "String"}} && !query.get{{.GoField}}().isEmpty(){{end}}, {{$.ClassName}}::get{{.GoField}}, query.get{{.GoField}}());
+{{- $get := javaGetter .GoField}}
+        w.{{$op}}(query.{{$get}}() != null{{if eq .JavaType "String"}} && !query.{{$get}}().isEmpty(){{end}}, {{$.ClassName}}::{{$get}}, query.{{$get}}());
 {{- end}}{{end}}
-        w.orderByDesc({{.ClassName}}::get{{$pk.GoField}});
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}
+        w.orderByDesc({{$.ClassName}}::{{javaGetter .GoField}});
+{{- end}}{{end}}
         return page(new Page\u003c>(pageIndex, pageSize), w);
     }
 }

@@ -1,12 +1,19 @@
 {{- /*
   List page of one table (Vue 3, Arco Design): query form from IsQuery and
   QueryType, table columns from IsList, dictionary labels from DictType,
-  paging, batch delete, and the edit dialog of {{.ClassName}}Form.vue.
+  paging, batch delete, and the edit dialog of {{.ClassName}}Form.vue. Rows
+  of a composite key are told apart by all key columns; a table without a
+  key is only listed, and {{.ClassName}}Form.vue shows one row.
   Values printed inside <script> are always inside JS string literals: see
   README.md.
 */ -}}
-{{- $pk := index .Columns 0 -}}
-{{- range .Columns}}{{if eq .ColumnKey "PRI"}}{{$pk = .}}{{end}}{{end -}}
+{{- $keyed := false}}{{$composite := false}}{{$pk := false}}{{$keyNames := "" -}}
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}
+{{- if $keyed}}{{$composite = true}}{{$keyNames = print $keyNames ", "}}{{end}}
+{{- $keyed = true}}{{$pk = .}}{{$keyNames = print $keyNames .ColumnName}}
+{{- end}}{{end -}}
+{{- if not $keyed}}{{warn "table \"" .TbName "\" has no primary key: its code only lists and queries rows (no get, add, update or delete)"}}{{end -}}
+{{- if $composite}}{{warn "table \"" .TbName "\" has a composite primary key (" $keyNames "): its code reads, updates and deletes a row by all of these columns"}}{{end -}}
 <template>
   <div class="table-page">
     <a-form :model="query" layout="inline" class="query-form">
@@ -29,20 +36,27 @@
       </a-form-item>
     </a-form>
 
+{{- if $keyed}}
+
     <a-space class="action-bar">
       <a-button type="primary" @click="openAdd">新增</a-button>
-      <a-popconfirm content="确定删除选中的记录吗？" @ok="remove(selectedKeys)">
+      <a-popconfirm content="确定删除选中的记录吗？" @ok="removeSelected">
         <a-button status="danger" :disabled="selectedKeys.length === 0">删除</a-button>
       </a-popconfirm>
     </a-space>
+{{- end}}
 
     <a-table
+{{- if $keyed}}
       v-model:selected-keys="selectedKeys"
-      row-key="{{$pk.JsonField}}"
+      row-key="{{if $composite}}rowKey{{else}}{{$pk.JsonField}}{{end}}"
+{{- end}}
       :data="rows"
       :loading="loading"
       :pagination="pagination"
+{{- if $keyed}}
       :row-selection="{ type: 'checkbox', showCheckedAll: true }"
+{{- end}}
       @page-change="onPageChange"
       @page-size-change="onPageSizeChange"
     >
@@ -59,10 +73,14 @@
         <a-table-column title="操作" :width="140">
           <template #cell="{ record }">
             <a-space>
+{{- if $keyed}}
               <a-button type="text" size="small" @click="openEdit(record)">修改</a-button>
-              <a-popconfirm content="确定删除这条记录吗？" @ok="remove([record['{{$pk.JsonField}}']])">
+              <a-popconfirm content="确定删除这条记录吗？" @ok="remove([record])">
                 <a-button type="text" status="danger" size="small">删除</a-button>
               </a-popconfirm>
+{{- else}}
+              <a-button type="text" size="small" @click="openEdit(record)">查看</a-button>
+{{- end}}
             </a-space>
           </template>
         </a-table-column>
@@ -86,10 +104,18 @@ const dictTypes: Record<string, string> = {
 {{- end}}{{end}}
 };
 
+{{- if $composite}}
+
+// A row of the table with the text that tells it apart from the others.
+type ListRow = api.Row & { rowKey: string };
+{{- end}}
+
 const query = reactive<Record<string, string | undefined>>({});
-const rows = ref<api.Row[]>([]);
+const rows = ref<{{if $composite}}ListRow{{else}}api.Row{{end}}[]>([]);
 const loading = ref(false);
+{{- if $keyed}}
 const selectedKeys = ref<(string | number)[]>([]);
+{{- end}}
 const pagination = reactive({ current: 1, pageSize: 10, total: 0, showTotal: true, showPageSize: true });
 const dicts = reactive<Record<string, api.Option[]>>({});
 const formVisible = ref(false);
@@ -99,7 +125,11 @@ async function load() {
   loading.value = true;
   try {
     const page = await api.list({ ...query, pageIndex: pagination.current, pageSize: pagination.pageSize });
+{{- if $composite}}
+    rows.value = (page.list ?? []).map((row) => ({ ...row, rowKey: JSON.stringify(keyOf(row)) }));
+{{- else}}
     rows.value = page.list ?? [];
+{{- end}}
     pagination.total = page.total ?? 0;
   } catch (e) {
     Message.error((e as Error).message);
@@ -150,17 +180,48 @@ function onPageSizeChange(size: number) {
   search();
 }
 
+{{- if $keyed}}
+
 function openAdd() {
   editing.value = null;
   formVisible.value = true;
 }
+{{- end}}
 
 function openEdit(row: api.Row) {
   editing.value = { ...row };
   formVisible.value = true;
 }
+{{- if $composite}}
 
-async function remove(ids: (string | number)[]) {
+// The key columns of a row.
+function keyOf(row: api.Row): api.Key {
+  return {
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}
+    '{{.JsonField}}': row['{{.JsonField}}'],
+{{- end}}{{end}}
+  };
+}
+
+async function remove(list: api.Row[]) {
+  if (list.length === 0) return;
+  try {
+    await api.remove(list.map(keyOf));
+    Message.success('删除成功');
+    selectedKeys.value = [];
+    load();
+  } catch (e) {
+    Message.error((e as Error).message);
+  }
+}
+
+function removeSelected() {
+  remove(rows.value.filter((row) => selectedKeys.value.includes(row.rowKey)));
+}
+{{- else if $keyed}}
+
+async function remove(list: api.Row[]) {
+  const ids = list.map((row) => row['{{$pk.JsonField}}']).filter((id): id is NonNullable<typeof id> => id !== undefined);
   if (ids.length === 0) return;
   try {
     await api.remove(ids);
@@ -171,6 +232,11 @@ async function remove(ids: (string | number)[]) {
     Message.error((e as Error).message);
   }
 }
+
+function removeSelected() {
+  remove(rows.value.filter((row) => selectedKeys.value.includes(row['{{$pk.JsonField}}'] as string | number)));
+}
+{{- end}}
 
 onMounted(() => {
   loadDicts().catch((e) => Message.error((e as Error).message));

@@ -1,17 +1,53 @@
 {{- /*
   Add/edit dialog of one table (Vue 3, Arco Design): one form item per column
-  with IsInsert or IsEdit (an integer key is left to the database), the
-  control from HtmlType and DictType, required rules from IsRequired.
+  with IsInsert or IsEdit (a single integer key is left to the database; key
+  columns are fixed while a row is edited), the control from HtmlType and
+  DictType, required rules from IsRequired (not for columns with a default).
+  A table without a key gets a dialog that shows one row.
 */ -}}
-{{- $pk := index .Columns 0 -}}
-{{- range .Columns}}{{if eq .ColumnKey "PRI"}}{{$pk = .}}{{end}}{{end -}}
+{{- $keyed := false}}{{$composite := false}}{{$pk := false -}}
+{{- range .Columns}}{{if eq .ColumnKey "PRI"}}{{if $keyed}}{{$composite = true}}{{end}}{{$keyed = true}}{{$pk = .}}{{end}}{{end -}}
+{{- if not $keyed -}}
+<template>
+  <a-modal :visible="visible" title="{{with .TableComment}}{{.}}{{else}}{{.ClassName}}{{end}}" :footer="false" unmount-on-close @cancel="close">
+    <a-descriptions :column="1" bordered>
+{{- range .Columns}}
+      <a-descriptions-item label="{{with .ColumnComment}}{{.}}{{else}}{{.JsonField}}{{end}}"><span v-text="shown(row?.['{{.JsonField}}'])"></span></a-descriptions-item>
+{{- end}}
+    </a-descriptions>
+  </a-modal>
+</template>
+
+<script setup lang="ts">
+import type * as api from '@/api/{{.ModuleName}}/{{.FuncName}}';
+
+defineProps<{
+  visible: boolean;
+  row: api.Row | null;
+  dicts: Record<string, api.Option[]>;
+}>();
+
+const emit = defineEmits<{
+  (e: 'update:visible', visible: boolean): void;
+  (e: 'saved'): void;
+}>();
+
+function close() {
+  emit('update:visible', false);
+}
+
+function shown(value: unknown) {
+  return value === undefined || value === null ? '' : String(value);
+}
+</script>
+{{- else -}}
 <template>
   <a-modal :visible="visible" :title="title" :on-before-ok="submit" unmount-on-close @cancel="close" @ok="close">
     <a-form ref="formRef" :model="form" :rules="rules" auto-label-width>
 {{- range .Columns}}
-{{- $auto := and (eq .ColumnName $pk.ColumnName) (or (eq .IsIncrement "1") (eq .GoType "int" "int64")) -}}
+{{- $auto := and (not $composite) (eq .ColumnName $pk.ColumnName) (or (eq .IsIncrement "1") (eq .GoType "int" "int64")) -}}
 {{- if and (or (eq .IsInsert "1") (eq .IsEdit "1")) (not $auto)}}
-      <a-form-item field="{{.JsonField}}" label="{{with .ColumnComment}}{{.}}{{else}}{{.JsonField}}{{end}}">
+      <a-form-item field="{{.JsonField}}" label="{{with .ColumnComment}}{{.}}{{else}}{{.JsonField}}{{end}}"{{if eq .ColumnKey "PRI"}} :disabled="!!row"{{end}}>
 {{- if eq .HtmlType "select"}}
         <a-select v-model="form['{{.JsonField}}']" :options="dicts['{{.JsonField}}'] ?? []" allow-clear placeholder="请选择" />
 {{- else if eq .HtmlType "radio"}}
@@ -56,7 +92,7 @@ const form = reactive<api.Row>({});
 const title = computed(() => (props.row ? '修改' : '新增') + '{{with .TableComment}}{{.}}{{else}}{{.ClassName}}{{end}}');
 
 const rules: Record<string, FieldRule[]> = {
-{{- range .Columns}}{{if and (eq .IsRequired "1") (or (eq .IsInsert "1") (eq .IsEdit "1")) (ne .ColumnName $pk.ColumnName)}}
+{{- range .Columns}}{{if and (eq .IsRequired "1") (or (eq .IsInsert "1") (eq .IsEdit "1")) (ne .ColumnKey "PRI") (not (and .ColumnDefault (ne .ColumnDefault "NULL")))}}
   '{{.JsonField}}': [{ required: true, message: '{{with .ColumnComment}}{{.}}{{else}}{{.JsonField}}{{end}}不能为空' }],
 {{- end}}{{end}}
 };
@@ -96,3 +132,4 @@ async function submit() {
   }
 }
 </script>
+{{- end}}

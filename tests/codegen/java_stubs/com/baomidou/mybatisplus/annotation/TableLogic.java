@@ -1,0 +1,3 @@
+package com.baomidou.mybatisplus.annotation;
+
+public @interface TableLogic { }

@@ -1,0 +1,3 @@
+package com.baomidou.mybatisplus.core.mapper;
+
+public interface BaseMapper<T> { }

@@ -1,0 +1,3 @@
+package org.apache.ibatis.annotations;
+
+public @interface Mapper { }

@@ -1,0 +1,3 @@
+package org.springframework.format.annotation;
+
+public @interface DateTimeFormat { String pattern() default ""; }
