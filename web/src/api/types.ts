@@ -105,3 +105,7 @@ export interface ThanksEntry {
 
 /** Preview answer: group name → file name → file text. */
 export type PreviewData = Record<string, Record<string, string>>;
+/** previewCode's data: file groups, and `warnings` when code was limited or names were rewritten. */
+export type PreviewAnswer = Record<string, Record<string, string> | string[]>;
+/** genCode's data: empty text, or the warnings when code was limited or names were rewritten. */
+export type GenCodeData = string | { warnings?: string[] };
