@@ -76,7 +76,7 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
   profile.Id = WholeNumberOrZero(dbId);
   OrHasError1([&] { profile.LoadById(db); });
   static const std::vector<target::DBColumn> kNoColumns;
-  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, store::Time::Now());
+  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, Time::Now());
 }
 
 void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames) {
@@ -135,7 +135,7 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
     }
     store::SysTables record =
         MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
-                 store::Time::Now());
+                 Time::Now());
     record.DbId = profile.Id;
     OrHasError1([&] { record.Create(); });
     // The catalogue row is not needed any more; free its columns early.

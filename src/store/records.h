@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "store/error.h"
-#include "store/time.h"
+#include "core/time.h"
 
 namespace vintrel::store {
 
 class Store;
+// Records carry times of the shared value type (core/time.h); the alias
+// keeps `store::Time` meaning it for code written against the store.
+using Time = vintrel::Time;
 // The process-wide store handle opened by Setup (store/store.h).
 Store& Db();
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codegen/record_view.h"
-#include "store/time.h"
+#include "core/time.h"
 #include "tmpl/tmpl.h"
 
 using namespace vintrel;
