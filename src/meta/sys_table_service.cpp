@@ -7,7 +7,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/stop.h"
 #include "store/store.h"
 
 namespace vintrel::meta {
@@ -77,14 +76,11 @@ int64_t WholeNumberOrZero(std::string_view text) {
 
 std::vector<store::SysTables> SysTableService::ListAllTables(const store::SysDb& profile,
                                                              store::Store& db) {
-  Assert1(profile.Id == 0, "Id不能为空！");
-  std::vector<store::SysTables> tables;
-  auto conn = OrHasError1([&] { return db.Acquire(); });
+  if (profile.Id == 0) throw MetaError("Id不能为空！");
+  auto conn = db.Acquire();
   ReadSnapshot snapshot(*conn);
-  tables = OrHasError1([&] {
-    return store::SelectRows<store::SysTables>(*conn, "WHERE \"db_id\"=? ORDER BY \"id\"",
-                                               {profile.Id});
-  });
+  auto tables = store::SelectRows<store::SysTables>(*conn, "WHERE \"db_id\"=? ORDER BY \"id\"",
+                                                    {profile.Id});
   try {
     AttachColumns(*conn, profile.Id, tables);
   } catch (const store::StoreError&) {
@@ -146,8 +142,18 @@ void SysTableService::DeleteSysTable(const std::vector<std::string>& ids, store:
 }
 
 std::vector<std::string> SysTableService::ListAllSysTableName(int64_t dbId, store::Store& db) {
-  Assert1(dbId == 0, "dbId不能为空！");
+  if (dbId == 0) throw MetaError("dbId不能为空！");
   return db.QueryTexts("SELECT table_name from sys_tables where db_id=?", {dbId});
+}
+
+void SysTableService::ClearSysTable(store::Store& db) {
+  auto conn = db.Acquire();
+  // Both tables in one transaction: a failure must neither be reported as
+  // success nor leave columns behind whose tables are gone.
+  store::Transaction tx(*conn);
+  conn->Exec("DELETE FROM \"sys_tables\"");
+  conn->Exec("DELETE FROM \"sys_columns\"");
+  tx.Commit();
 }
 
 }  // namespace vintrel::meta

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "core/log.h"
-#include "store/store.h"
 
 namespace vintrel::target {
 
@@ -143,15 +142,6 @@ std::vector<std::string> CommonService::RawArr(Pool& db, std::string_view sql, c
   out.reserve(rs.rows.size() * rs.columns.size());
   for (const auto& cells : rs.rows)
     for (const auto& cell : cells) out.push_back(cell.value_or(""));
-  return out;
-}
-
-std::vector<std::string> CommonService::RawArr(store::Store& db, std::string_view sql,
-                                               const std::vector<SqlValue>& values) {
-  std::vector<std::string> out;
-  db.Query(sql, values, [&](const store::Row& row) {
-    for (int i = 0; i < row.Count(); ++i) out.push_back(row.IsNull(i) ? std::string() : row.Text(i));
-  });
   return out;
 }
 

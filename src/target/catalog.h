@@ -10,9 +10,9 @@
 // exactly "doris" means Doris.
 //
 // Each operation comes in two forms: by profile id text, going through the
-// connection cache (conn.h, which stops the request when the profile is
-// unknown or cannot be reached), and on an open DbConn, whose DbName is the
-// schema read. Failures throw TargetError; "not found" is an empty optional.
+// connection cache (conn.h), and on an open DbConn, whose DbName is the
+// schema read. Failures throw TargetError (the cache's too, for a profile
+// that is unknown or cannot be reached); "not found" is an empty optional.
 //
 // Listing every table with its columns reads the columns of the whole
 // schema in one query and hands each table its own rows, in column order,
@@ -27,14 +27,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/envelope.h"
 #include "core/json.h"
+#include "core/page.h"
 #include "target/client.h"
 #include "target/conn.h"
-
-namespace vintrel::store {
-class Store;
-}
 
 namespace vintrel::target {
 
@@ -90,9 +86,6 @@ struct CommonService {
   // Every value of every row, row after row, left to right; NULL becomes
   // the empty text. Throws TargetError.
   static std::vector<std::string> RawArr(Pool& db, std::string_view sql, const std::vector<SqlValue>& values = {});
-  // The same on the local store (values bound by SQLite). Throws StoreError.
-  static std::vector<std::string> RawArr(store::Store& db, std::string_view sql,
-                                         const std::vector<SqlValue>& values = {});
 };
 
 // Error text of the operations that need a table name.

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "store/store.h"
 #include "target/catalog.h"
 #include "target/client.h"
 #include "target_env.h"
@@ -120,17 +119,6 @@ TEST_F(ClientTest, RawQueriesRenderNullTheirOwnWay) {
     EXPECT_STREQ(e.what(), "Table 'vintrel_fixture.no_such_table' doesn't exist");
   }
   EXPECT_TRUE(CommonService::RawListMap(pool, "SELECT 1 FROM sys_user WHERE 1=0").empty());
-}
-
-TEST(RawArrOnStore, FlattensRowsWithNullAsEmpty) {
-  TempDir dir;
-  auto db = store::Store::Open((dir.path() / ".vintrel").string());
-  db->Migrate();
-  db->Exec("INSERT INTO sys_tables (db_id, table_name) VALUES (7, 'a'), (7, NULL), (8, 'c'), (7, 'b')");
-  EXPECT_EQ(CommonService::RawArr(*db, "SELECT table_name from sys_tables where db_id=?", {int64_t{7}}),
-            (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(CommonService::RawArr(*db, "SELECT db_id, table_name from sys_tables where db_id=?", {int64_t{8}}),
-            (std::vector<std::string>{"8", "c"}));
 }
 
 TEST_F(ClientTest, LocalInfileIsRefused) {

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "core/log.h"
-#include "core/stop.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "target/conn.h"
@@ -15,12 +14,6 @@ namespace {
 
 using target::ConnCache;
 using target::DbConn;
-
-// The message a stopped request would answer with.
-std::string StopMessage(const Stop& s) {
-  if (s.kind() == Stop::Kind::Envelope) return s.envelope().msg;
-  return s.text();
-}
 
 class ConnCacheTest : public ::testing::Test {
  protected:
@@ -98,13 +91,13 @@ TEST_F(ConnCacheTest, CachedConnectionOutlivesProfileChanges) {
   EXPECT_NO_THROW(again.GetOrmDB().Query("SELECT 1"));
 }
 
-TEST_F(ConnCacheTest, UnknownProfileStopsAndCachesNothing) {
+TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
   for (std::string id : {"404", "abc", "0"}) {
     try {
       cache_->Get(id);
-      ADD_FAILURE() << id << ": no stop";
-    } catch (const Stop& s) {
-      EXPECT_EQ(StopMessage(s), "record not found") << id;
+      ADD_FAILURE() << id << ": no error";
+    } catch (const target::TargetError& e) {
+      EXPECT_STREQ(e.what(), "record not found") << id;
     }
     EXPECT_FALSE(cache_->Contains(id));
   }
@@ -113,13 +106,14 @@ TEST_F(ConnCacheTest, UnknownProfileStopsAndCachesNothing) {
   EXPECT_TRUE(cache_->Contains("404"));
 }
 
-TEST_F(ConnCacheTest, FailedConnectionStopsAndIsTriedAgainLater) {
+TEST_F(ConnCacheTest, FailedConnectionFailsAndIsTriedAgainLater) {
   AddProfile(7, "wrong-secret");
   try {
     cache_->Get("7");
-    ADD_FAILURE() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(StopMessage(s), "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)");
+    ADD_FAILURE() << "no error";
+  } catch (const target::TargetError& e) {
+    EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)");
+    EXPECT_EQ(e.code(), 1045u);  // the client library's code survives the prefix
   }
   EXPECT_FALSE(cache_->Contains("7"));
   AddProfile(7);
@@ -167,9 +161,9 @@ TEST(TestConnInstance, LeavesNothingOpenOrCached) {
 
   try {
     target::TestConnInstance(MariaDb::kReader, "bad", db.host(), db.portText(), "vintrel_fixture");
-    ADD_FAILURE() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(StopMessage(s), "连接数据库失败Access denied for user 'reader'@'127.0.0.1' (using password: YES)");
+    ADD_FAILURE() << "no error";
+  } catch (const target::TargetError& e) {
+    EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'reader'@'127.0.0.1' (using password: YES)");
   }
 }
 
