@@ -13,7 +13,7 @@
 #include "codegen/files.h"
 #include "codegen/record_view.h"
 #include "core/log.h"
-#include "core/stop.h"
+#include "http/answer.h"
 #include "tmpl/tmpl.h"
 
 namespace vintrel::codegen {
@@ -98,11 +98,11 @@ std::optional<std::string> ReadWhole(const std::string& path, std::string& out) 
 // and the message, as a parse error does.
 tmpl::Template ParseTemplate(const TplInfo& tpl) {
   std::string text;
-  if (auto err = ReadWhole(SourcePath(tpl), text)) HasError(*err, "", -1);
+  if (auto err = ReadWhole(SourcePath(tpl), text)) http::StopTagged(*err, -1);
   try {
     return tmpl::Template::Parse(tpl.nameSrc, text, tmpl::Mode::Html);
   } catch (const tmpl::TemplateError& e) {
-    HasError(e.what(), "", -1);
+    http::StopTagged(e.what(), -1);
   }
 }
 
@@ -149,7 +149,7 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
 }
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
-  if (!DestinationOf(table, tpl)) HasError1("invalid file path: " + DestinationPath(tpl));
+  if (!DestinationOf(table, tpl)) http::StopWithError("invalid file path: " + DestinationPath(tpl));
   files::PathCreateIfNotExist(tpl.pathDist);
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/stop.h"
+#include "http/answer.h"
 
 namespace vintrel::files {
 
@@ -222,7 +222,7 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
     zip_error_init_with_code(&e, zerr);
     std::string err = "open " + archivePath + ": " + zip_error_strerror(&e);
     zip_error_fini(&e);
-    HasError1(err);
+    http::StopWithError(err);
   }
   std::string root = Normalise(destDir);
   if (root.ends_with('/') && root.size() > 1) root.pop_back();

@@ -38,7 +38,7 @@ std::optional<std::string> Zip(const std::string& sourceDir, const std::string& 
 // missing), in central-directory order, restoring permission bits. An entry
 // whose name would land outside `destDir` stops the unpacking with
 // "invalid file path"; nothing is written outside. An archive that cannot be
-// opened stops the request (HasError1). Returns the error text of a failed
+// opened stops the request (StopWithError). Returns the error text of a failed
 // entry, or nothing.
 std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir);
 

@@ -4,7 +4,7 @@
 
 #include "codegen/record_view.h"
 #include "core/embedded.h"
-#include "core/stop.h"
+#include "http/answer.h"
 #include "docs/docs.h"
 #include "docs/render.h"
 #include "meta/sys_table_service.h"
@@ -64,15 +64,15 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
-  // The listing stops the request itself on a missing id or a store failure.
-  doc.ListTable = meta::SysTableService::ListAllTables(profile, db);
-  Assert1(doc.ListTable.empty(), "请先导入表！");
+  http::Require(profile.Id != 0, "Id不能为空！");
+  doc.ListTable = http::OrStopWithError([&] { return meta::SysTableService::ListAllTables(profile, db); });
+  http::Require(!doc.ListTable.empty(), "请先导入表！");
   return doc;
 }
 
 std::string_view EmbeddedDocFile(std::string_view path) {
   auto data = FindEmbedded(path);
-  if (!data) HasError("embedded file missing: " + std::string(path), "", -1);
+  if (!data) http::StopTagged("embedded file missing: " + std::string(path), -1);
   return *data;
 }
 
@@ -80,7 +80,7 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text) {
   try {
     return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html);
   } catch (const tmpl::TemplateError& e) {
-    HasError(e.what(), "", -1);
+    http::StopTagged(e.what(), -1);
   }
 }
 
@@ -100,7 +100,7 @@ std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDT
   return std::nullopt;
 }
 
-void RequirePlainFileName(std::string_view dbName) { Assert1(!IsPlainFileNamePart(dbName), kNotAFileName); }
+void RequirePlainFileName(std::string_view dbName) { http::Require(IsPlainFileNamePart(dbName), kNotAFileName); }
 
 std::string GetCurrentDayStr() {
   std::time_t now = std::time(nullptr);

@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "core/json.h"
-#include "core/stop.h"
-#include "http/reply.h"
+#include "http/answer.h"
 #include "store/records.h"
 #include "store/schema.h"
 #include "vendor/token.h"
@@ -27,7 +26,7 @@ constexpr size_t kIdcardSkippedBytes = 12;
 std::optional<store::BizMember> MemberByPhone(const std::string& phone) {
   try {
     return store::BizMember::GetByPhone(phone);
-  } catch (const Stop&) {
+  } catch (const http::Stop&) {
     throw;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -49,7 +48,7 @@ void MemberApi::Login_dologin(http::Context& c) {
   auto member = MemberByPhone(phone);
   if (!member) return http::Fail(c, "查无此号！");
   // A stored number too short to hold a password part cannot be checked.
-  Assert1(member->Idcard.size() < kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
+  http::Require(member->Idcard.size() >= kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
   std::string expected = Md5(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
   if (!SameDigest(password, expected)) return http::Fail(c, "密码错误！");
   Json data = Json::object();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codegen/files.h"
-#include "core/stop.h"
+#include "http/answer.h"
 #include "support.h"
 
 using namespace vintrel;
@@ -116,7 +116,7 @@ TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
 
 TEST(Files, UnzipOfAMissingArchiveStopsTheRequest) {
   TempDir dir;
-  EXPECT_THROW(files::Unzip((dir.path() / "none.zip").string(), (dir.path() / "o").string()), Stop);
+  EXPECT_THROW(files::Unzip((dir.path() / "none.zip").string(), (dir.path() / "o").string()), http::Stop);
   WriteFile(dir.path() / "bad.zip", "not a zip");
-  EXPECT_THROW(files::Unzip((dir.path() / "bad.zip").string(), (dir.path() / "o").string()), Stop);
+  EXPECT_THROW(files::Unzip((dir.path() / "bad.zip").string(), (dir.path() / "o").string()), http::Stop);
 }
