@@ -21,12 +21,17 @@ class ConnCacheTest : public ::testing::Test {
     REQUIRE_MARIADB();
     db_ = store::Store::Open((dir_.path() / ".vintrel").string());
     db_->Migrate();
-    cache_ = std::make_unique<ConnCache>([this](std::string_view id) {
+    cache_ = std::make_unique<ConnCache>(StoreLoader());
+  }
+
+  // Profiles from the test's own store, as the program reads them from its store.
+  target::ProfileLoader StoreLoader() {
+    return [this](std::string_view id) {
       store::SysDb p;
       p.Id = store::ParseWholeNumber(id).value_or(0);
       p.LoadById(*db_);
       return target::dbInfo{p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName};
-    });
+    };
   }
 
   store::SysDb AddProfile(int64_t id, const std::string& pwd = MariaDb::kPassword,
@@ -104,6 +109,15 @@ TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
   AddProfile(404);
   EXPECT_NO_THROW(cache_->Get("404"));
   EXPECT_TRUE(cache_->Contains("404"));
+}
+
+TEST_F(ConnCacheTest, WithoutALoaderNothingOpensUntilOneIsSet) {
+  AddProfile(9);
+  ConnCache bare;
+  EXPECT_THROW(bare.Get("9"), target::TargetError);
+  EXPECT_FALSE(bare.Contains("9"));
+  bare.SetLoader(StoreLoader());
+  EXPECT_EQ(bare.Get("9").DbName, "vintrel_fixture");
 }
 
 TEST_F(ConnCacheTest, FailedConnectionFailsAndIsTriedAgainLater) {
