@@ -4,9 +4,9 @@
 
 #include "codegen/record_view.h"
 #include "core/embedded.h"
-#include "http/answer.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "http/answer.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "codegen/files.h"
-#include "http/answer.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "http/answer.h"
 
 namespace vintrel::docs {
 

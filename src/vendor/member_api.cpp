@@ -26,8 +26,6 @@ constexpr size_t kIdcardSkippedBytes = 12;
 std::optional<store::BizMember> MemberByPhone(const std::string& phone) {
   try {
     return store::BizMember::GetByPhone(phone);
-  } catch (const http::Stop&) {
-    throw;
   } catch (const std::exception&) {
     return std::nullopt;
   }
