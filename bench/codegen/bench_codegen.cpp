@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using vintrel::store::SysColumns;
 using vintrel::store::SysTables;
-using vintrel::store::Time;
+using vintrel::Time;
 using vintrel::tmpl::Mode;
 using vintrel::tmpl::Template;
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.h"
+#include "http/answer.h"
 #include "docs/docs.h"
 #include "docs/render.h"
 #include "store/store.h"
@@ -96,7 +96,7 @@ int ExportOnce(const std::string& format, const std::string& dir, const std::str
       r.fileName = ".vintrel";
       out = dir;
     }
-  } catch (const Stop& s) {
+  } catch (const http::Stop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.text().c_str());
     return 1;
   }

@@ -15,7 +15,10 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "http/server.h"
+#include "store/schema.h"
 #include "store/store.h"
+#include "target/conn.h"
+#include "vendor/settings.h"
 
 using namespace vintrel;
 
@@ -88,6 +91,16 @@ void OnReady() {
   }
 }
 
+// The connection cache's profiles: the `sys_db` row whose id is the text
+// read as a whole number (text that is not one counts as 0). Throws
+// StoreError "record not found" when there is none.
+target::dbInfo ProfileFromStore(std::string_view id) {
+  store::SysDb p;
+  p.Id = store::ParseWholeNumber(id).value_or(0);
+  p.LoadById();
+  return {p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName};
+}
+
 // Folds the store's write-ahead log back into ".vintrel" so the file alone
 // holds everything when the user copies it, then ends the process at once.
 void OnQuit() {
@@ -141,6 +154,10 @@ int main() {
   } catch (const std::exception& e) {
     VLOG_FATAL(log::Startup(), "auto migrate tables failed: ", e.what());
   }
+  target::Connections().SetLoader(ProfileFromStore);
+  // The installation's token secret is made now, beside the store, rather
+  // than at the first login.
+  vendor::PrepareJwtSecret();
 
   std::thread([server] {
     try {

@@ -7,7 +7,8 @@
 
 namespace vintrel::app {
 
-// Builds the router with the static content, the start page and every API route.
+// Builds the router with the middleware chain, the static content, the start
+// page and every API route.
 std::shared_ptr<http::Router> InitRouter();
 
 }  // namespace vintrel::app

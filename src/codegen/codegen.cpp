@@ -12,7 +12,7 @@
 
 #include "codegen/code_funcs.h"
 #include "core/log.h"
-#include "core/stop.h"
+#include "http/answer.h"
 #include "meta/mapping.h"
 #include "render/files.h"
 #include "render/record_view.h"
@@ -101,11 +101,11 @@ std::optional<std::string> ReadWhole(const std::string& path, std::string& out) 
 // parse error does.
 tmpl::Template ParseTemplate(const TplInfo& tpl, Warnings& warnings) {
   std::string text;
-  if (auto err = ReadWhole(SourcePath(tpl), text)) HasError(*err, "", -1);
+  if (auto err = ReadWhole(SourcePath(tpl), text)) http::StopTagged(*err, -1);
   try {
     return tmpl::Template::Parse(tpl.nameSrc, text, tmpl::Mode::Html, CodeFunctions(warnings));
   } catch (const tmpl::TemplateError& e) {
-    HasError(e.what(), "", -1);
+    http::StopTagged(e.what(), -1);
   }
 }
 
@@ -175,7 +175,7 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
 }
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
-  if (!DestinationOf(table, tpl)) HasError1("invalid file path: " + DestinationPath(tpl));
+  if (!DestinationOf(table, tpl)) http::StopWithError("invalid file path: " + DestinationPath(tpl));
   render::PathCreateIfNotExist(tpl.pathDist);
 }
 

@@ -73,7 +73,7 @@ struct CodeGenService {
 
   // Renders every template of the catalogue into memory; writes no file but
   // creates the destination directories. A template that cannot be read or
-  // parsed stops the request (HasError, code -1, the engine's message); one
+  // parsed stops the request (StopTagged, tag -1, the engine's message); one
   // whose execution fails is listed in `failures`. Templates are parsed with
   // the functions of code_funcs.h.
   static PreviewResult PreviewCode(const store::SysTables& table);

@@ -1,11 +1,23 @@
-// Paging arithmetic shared by the list endpoints, so that every list answers
-// the same page for the same paging input, however extreme.
+// The paging request of the list endpoints and the paging arithmetic they
+// share, so that every list answers the same page for the same paging input,
+// however extreme.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
 namespace vintrel {
+
+struct PageReq {
+  int64_t pageIndex = 0;
+  int64_t pageSize = 0;
+  int64_t GetPageIndex() const { return pageIndex; }
+  // A page size of 0 means 10; the record keeps the value it answered.
+  int64_t GetPageSize() {
+    if (pageSize == 0) pageSize = 10;
+    return pageSize;
+  }
+};
 
 // The number of rows before page `pageIndex` of `pageSize` rows each. Pages
 // count from 1, and an index of 1 or below means the first page; a page size

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "core/embedded.h"
-#include "core/stop.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "http/answer.h"
 #include "render/record_view.h"
 #include "store/store.h"
 
@@ -59,19 +59,19 @@ std::string JoinName(std::string_view a, std::string_view b, std::string_view c,
 }  // namespace
 
 DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& db) {
-  Assert1(profile.Id == 0, "Id不能为空！");
+  http::Require(profile.Id != 0, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
-  doc.ListTable = OrHasError1([&] { return store::SysTables::ListByDbId(profile.Id, db); });
-  Assert1(doc.ListTable.empty(), "请先导入表！");
+  doc.ListTable = http::OrStopWithError([&] { return store::SysTables::ListByDbId(profile.Id, db); });
+  http::Require(!doc.ListTable.empty(), "请先导入表！");
   return doc;
 }
 
 std::string_view EmbeddedDocFile(std::string_view path) {
   auto data = FindEmbedded(path);
-  if (!data) HasError("embedded file missing: " + std::string(path), "", -1);
+  if (!data) http::StopTagged("embedded file missing: " + std::string(path), -1);
   return *data;
 }
 
@@ -79,7 +79,7 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text) {
   try {
     return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html);
   } catch (const tmpl::TemplateError& e) {
-    HasError(e.what(), "", -1);
+    http::StopTagged(e.what(), -1);
   }
 }
 
@@ -99,7 +99,7 @@ std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDT
   return std::nullopt;
 }
 
-void RequirePlainFileName(std::string_view dbName) { Assert1(!IsPlainFileNamePart(dbName), kNotAFileName); }
+void RequirePlainFileName(std::string_view dbName) { http::Require(IsPlainFileNamePart(dbName), kNotAFileName); }
 
 std::string GetCurrentDayStr() {
   std::time_t now = std::time(nullptr);

@@ -9,7 +9,7 @@
 // "tpl/docx/db.docx") and rendered by the template engine with its HTML-aware
 // escaping.
 //
-// Failures the client must see stop the request (core/stop.h); failures after
+// Failures the client must see stop the request (http/answer.h); failures after
 // rendering are returned in DocResult::error for the caller to report. No
 // export leaves a half-written document under its final name: documents are
 // written under a temporary name and renamed into place.

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/stop.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "http/answer.h"
 #include "render/files.h"
 
 namespace vintrel::docs {
@@ -36,7 +36,7 @@ class WorkDir {
 std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
   tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate);
   std::string body;
-  if (auto err = RenderDoc(tpl, doc, body)) HasError1(*err);
+  if (auto err = RenderDoc(tpl, doc, body)) http::StopWithError(*err);
   // Values are escaped as element content, but characters XML forbids
   // outright (control characters, broken UTF-8) would still make the
   // document unreadable for every word processor.
@@ -52,17 +52,17 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
 
   render::PathCreateIfNotExist(outDir);
   WorkDir work(outDir);
-  if (auto err = render::PathCreateIfNotExist(work.path())) HasError1(*err);
+  if (auto err = render::PathCreateIfNotExist(work.path())) http::StopWithError(*err);
 
   std::string packageCopy = work.path() + "/package.tmp";
-  if (auto err = render::FileCreate(sources.package, packageCopy)) HasError1(*err);
+  if (auto err = render::FileCreate(sources.package, packageCopy)) http::StopWithError(*err);
   std::string parts = work.path() + "/package";
   // A package that cannot be opened at all (FileError) stops the request with
   // its text, as a failed entry does.
-  if (auto err = OrHasError1([&] { return render::Unzip(packageCopy, parts); })) HasError1(*err);
+  if (auto err = http::OrStopWithError([&] { return render::Unzip(packageCopy, parts); })) http::StopWithError(*err);
   std::remove(packageCopy.c_str());
 
-  if (auto err = render::FileCreate(body, parts + "/word/document.xml")) HasError1(*err);
+  if (auto err = render::FileCreate(body, parts + "/word/document.xml")) http::StopWithError(*err);
   std::string().swap(body);  // the packing below reads the file; free the copy first
 
   std::string packed = work.path() + "/result.docx";

@@ -6,12 +6,10 @@
 
 #include "core/desktop.h"
 #include "core/settings.h"
-#include "core/stop.h"
 #include "docs/docs.h"
 #include "docs/local_ip.h"
+#include "http/answer.h"
 #include "http/context.h"
-#include "http/reply.h"
-#include "http/router.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -26,11 +24,11 @@ store::SysDb LoadProfile(http::Context& c) {
   // Only the id is used; everything else the UI sends is reloaded. An id
   // that is not a whole number is left at 0.
   store::BindForm(profile, c.Form());
-  Assert1(profile.Id == 0, "id不能为空！！");
+  http::Require(profile.Id != 0, "id不能为空！！");
   try {
     profile.LoadById();
   } catch (const store::StoreError& e) {
-    Assert1(true, e.what());
+    http::StopWithMessage(e.what());
   }
   return profile;
 }
@@ -45,10 +43,10 @@ DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
 
 void GenApi::GenDoc(http::Context& c) {
   std::string typeCode = c.Query("typeCode");
-  Assert1(typeCode.empty(), "typeCode导出类型不能为空");
+  http::Require(!typeCode.empty(), "typeCode导出类型不能为空");
   store::SysDb profile = LoadProfile(c);
   DocResult result = Export(typeCode, profile);
-  if (result.error) HasError1(*result.error);
+  if (result.error) http::StopWithError(*result.error);
   ShowDocumentLater(result.fileName);
   http::OK(c, "", "success！");
 }
@@ -63,12 +61,3 @@ void ShowDocumentLater(const std::string& fileName) {
 }
 
 }  // namespace vintrel::docs
-
-namespace vintrel {
-
-void RegisterDocsRoutes(http::Router& router) {
-  auto tools = router.NewGroup("/api/tools", true);
-  tools.POST("/genDoc", &docs::GenApi::GenDoc);
-}
-
-}  // namespace vintrel

@@ -24,11 +24,11 @@ inline constexpr std::string_view kNotAFileName = "数据库名含路径分隔�
 void RequirePlainFileName(std::string_view dbName);
 
 // The bytes of an embedded document template or package. Stops the request
-// (HasError, code -1) when the program does not carry it.
+// (StopTagged, tag -1) when the program does not carry it.
 std::string_view EmbeddedDocFile(std::string_view path);
 
 // Parses a document template in the engine's HTML mode. Stops the request
-// (HasError, code -1, the engine's message) when it cannot be parsed.
+// (StopTagged, tag -1, the engine's message) when it cannot be parsed.
 tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text);
 
 // Renders `doc` with `tpl`, appending to `out`. Returns the engine's message

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/form.h"
+#include "http/linked.h"
 
 namespace vintrel::http {
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "http/linked.h"
+
 namespace vintrel::http {
 
 // Ordered multi-map of form values; lookups return the first value of a key.

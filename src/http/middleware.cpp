@@ -7,11 +7,10 @@
 #include <ctime>
 #include <iostream>
 
-#include "core/envelope.h"
 #include "core/log.h"
-#include "core/stop.h"
 #include "core/text.h"
 #include "core/uuid.h"
+#include "http/answer.h"
 
 namespace vintrel::http {
 
@@ -169,6 +168,10 @@ void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>
   }
   c.WriteJson(403, CodeOne("跨站请求已被拒绝").Dump());
   c.Abort();
+}
+
+Middleware CrossSiteGuardFor(std::vector<std::string> allowedHosts) {
+  return [hosts = std::move(allowedHosts)](Context& c, const Next& next) { CrossSiteGuard(c, next, hosts); };
 }
 
 void RequestId(Context& c, const Next& next) {

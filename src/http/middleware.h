@@ -1,5 +1,6 @@
 // The system's own middleware, in chain order. Each takes the context and the
-// rest of the chain; the router composes them (see router.h).
+// rest of the chain; the router runs them in the order the program lists
+// them (app/routes.cpp).
 #pragma once
 
 #include <ctime>
@@ -14,6 +15,10 @@
 namespace vintrel::http {
 
 using Next = std::function<void()>;
+// A route's handler.
+using Handler = std::function<void(Context&)>;
+// One step of the chain: does its part and calls `next` to run the rest.
+using Middleware = std::function<void(Context&, const Next&)>;
 
 // Stand-ins for the framework's access logger and recovery handler.
 void AccessLog(Context& c, const Next& next);
@@ -27,7 +32,11 @@ void NoCache(Context& c, const Next& next);
 void Options(Context& c, const Next& next);
 // Refuses requests that a page of another site sent (Origin and Host disagree,
 // or the Host is a name nobody configured): 403 with an error envelope.
+// `allowedHosts` are the host names, besides IP literals and "localhost",
+// that browser pages may use.
 void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>& allowedHosts);
+// CrossSiteGuard with its host names bound, as a step of the chain.
+Middleware CrossSiteGuardFor(std::vector<std::string> allowedHosts);
 void RequestId(Context& c, const Next& next);
 
 // "Thu, 01 Jan 1970 00:00:00 GMT" form of a time.

@@ -1,14 +1,13 @@
-// Route table lookup and the fixed middleware chain (see router.h).
+// Route lookup and running the middleware chain (see router.h).
 #include "http/router.h"
-
-#include "http/middleware.h"
 
 namespace vintrel::http {
 
-Router::Router(RouterOptions options) : options_(std::move(options)) {}
+Router::Router(std::vector<Middleware> chain) : chain_(std::move(chain)) {}
 
-void Router::Add(const std::string& method, const std::string& path, Handler h, bool noCache) {
-  routes_[method + " " + path] = Route{std::move(h), noCache};
+void Router::Add(std::string_view method, std::string_view path, Handler handler, std::vector<Middleware> before) {
+  std::string key = std::string(method) + " " + std::string(path);
+  routes_[std::move(key)] = Route{std::move(handler), std::move(before)};
 }
 
 void Router::Static(std::string prefix, std::shared_ptr<const FileRoot> root) {
@@ -20,15 +19,19 @@ void NotFound(Context& c) {
   c.Abort();
 }
 
+void Run(Context& c, std::span<const Middleware> chain, const Handler& last) {
+  if (chain.empty()) {
+    last(c);
+    return;
+  }
+  chain.front()(c, [&] { Run(c, chain.subspan(1), last); });
+}
+
 void Router::Dispatch(Context& c) const {
   const Request& req = c.req();
   if (auto it = routes_.find(req.method + " " + req.path); it != routes_.end()) {
     const Route& route = it->second;
-    if (route.noCache) {
-      NoCache(c, [&] { route.handler(c); });
-    } else {
-      route.handler(c);
-    }
+    Run(c, route.before, route.handler);
     return;
   }
   if (req.method == "GET" || req.method == "HEAD") {
@@ -50,24 +53,7 @@ void Router::Dispatch(Context& c) const {
 void Router::Handle(Request& req, Reply& res) const {
   Context c(req, res);
   res.omitBody = req.method == "HEAD";
-  // Outermost first; each step runs its part, then the rest of the chain.
-  AccessLog(c, [&] {
-    Recovery(c, [&] {
-      AccessLog(c, [&] {
-        Recovery(c, [&] {
-          CustomError(c, [&] {
-            LoggerToFile(c, [&] {
-              NoCache(c, [&] {
-                Options(c, [&] {
-                  CrossSiteGuard(c, [&] { RequestId(c, [&] { Dispatch(c); }); }, options_.allowedHosts);
-                });
-              });
-            });
-          });
-        });
-      });
-    });
-  });
+  Run(c, chain_, [this](Context& ctx) { Dispatch(ctx); });
 }
 
 }  // namespace vintrel::http

@@ -2,9 +2,10 @@
 #include "meta/api.h"
 
 #include "core/log.h"
-#include "core/stop.h"
 #include "core/text.h"
-#include "http/reply.h"
+#include "http/answer.h"
+#include "http/context.h"
+#include "meta/error.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
 #include "store/schema.h"
@@ -18,6 +19,7 @@ using meta::WholeNumberOrZero;
 
 constexpr std::string_view kDbIdRequired = "dbId 不能为空！";
 constexpr std::string_view kIdRequired = "数据为ID不能为空";
+constexpr std::string_view kTableIdRequired = "ID 不能为空！";
 constexpr std::string_view kUnreadable = "数据解析失败";
 constexpr std::string_view kNotFound = "抱歉未找到相关信息";
 // The id of a row is its identity: the columns of a table point at it.
@@ -47,6 +49,21 @@ Json TablesJson(const std::vector<store::SysTables>& tables) {
   return list;
 }
 
+// Runs an import or append. The service's own refusals (MetaError) are
+// answered like failed input checks; store and target errors with their text.
+template <class F>
+void RunService(F&& f) {
+  try {
+    f();
+  } catch (const meta::MetaError& e) {
+    http::StopWithMessage(e.what());
+  } catch (const http::Stop&) {
+    throw;
+  } catch (const std::exception& e) {
+    http::StopWithError(e.what());
+  }
+}
+
 // The single-attribute update of both tables: `id`, `name`, `value` from
 // the URL query only.
 template <class Update>
@@ -54,9 +71,9 @@ void UpdateOneColumn(http::Context& c, Update update) {
   std::string id = c.Query("id");
   std::string name = c.Query("name");
   std::string value = c.Query("value");
-  Assert1(id.empty(), kUnreadable);
-  if (store::FindColumn<store::SysTables>(name) == std::string_view("id")) HasError(kIdReadOnly, "", -1);
-  OrHasError([&] { update(WholeNumberOrZero(id), name, value); }, "", -1);
+  http::Require(!id.empty(), kUnreadable);
+  if (store::FindColumn<store::SysTables>(name) == std::string_view("id")) http::StopTagged(kIdReadOnly, -1);
+  http::OrStopTagged([&] { update(WholeNumberOrZero(id), name, value); }, -1);
   http::OK(c, nullptr, "修改成功");
 }
 
@@ -64,28 +81,29 @@ void UpdateOneColumn(http::Context& c, Update update) {
 
 void SysTableApi::ImportTable(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
+  http::Require(!dbId.empty(), kDbIdRequired);
   std::string tables = c.ValueOr("tables");
-  Assert1(tables.empty(), "tables 不能为空！");
-  SysTableService::InsertSysTable(dbId, Split(tables, ','));
+  http::Require(!tables.empty(), "tables 不能为空！");
+  RunService([&] { SysTableService::InsertSysTable(dbId, Split(tables, ',')); });
   http::OK(c, nullptr, "添加成功！");
 }
 
 void SysTableApi::ImportAllTables(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
+  http::Require(!dbId.empty(), kDbIdRequired);
   VLOG_INFO(log::Shared(), "------------- ImportAllTables 开始 ---------------");
-  int64_t count = SysTableService::InsertAllDbTable(dbId);
+  int64_t count = 0;
+  RunService([&] { count = SysTableService::InsertAllDbTable(dbId); });
   VLOG_INFO(log::Shared(), "######## ImportAllTables over ################");
   http::OK(c, nullptr, "添加成功！导入表(视图)数量：" + std::to_string(count));
 }
 
 void SysTableApi::Append2Table(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
+  http::Require(!dbId.empty(), kDbIdRequired);
   std::string tableName = c.ValueOr("tableName");
-  Assert1(tableName.empty(), "tableName 不能为空！");
-  meta::SysColumnService::Append2SysTable(dbId, tableName);
+  http::Require(!tableName.empty(), "tableName 不能为空！");
+  RunService([&] { meta::SysColumnService::Append2SysTable(dbId, tableName); });
   http::OK(c, nullptr, "合并成功！");
 }
 
@@ -105,8 +123,8 @@ void SysTableApi::ListTableSqlite(http::Context& c) {
     BindPageField(form, "pageSize", page.pageSize);
     store::BindForm(filter, form);  // fields that cannot be read keep their zero value
   }
-  Assert1(filter.DbId == 0, kIdRequired);
-  auto found = OrHasError([&] { return SysTableService::GetPage(page, filter); }, "", -1);
+  http::Require(filter.DbId != 0, kIdRequired);
+  auto found = http::OrStopTagged([&] { return SysTableService::GetPage(page, filter); }, -1);
   Json data = Json::object();
   data["list"] = TablesJson(found.list);
   data["count"] = found.count;
@@ -118,10 +136,11 @@ void SysTableApi::ListTableSqlite(http::Context& c) {
 void SysTableApi::GetSysTablesInfo(http::Context& c) {
   store::SysTables table;
   table.Id = WholeNumberOrZero(c.Query("id"));
+  http::Require(table.Id != 0, kTableIdRequired);
   try {
     table.LoadById();
   } catch (const store::StoreError& e) {
-    HasError(e.what(), kNotFound, -1);
+    http::StopTagged(e.what(), -1, kNotFound);
   }
   Json data = Json::object();
   data["info"] = store::ToJson(table);
@@ -130,7 +149,7 @@ void SysTableApi::GetSysTablesInfo(http::Context& c) {
 }
 
 void SysTableApi::GetSysTablesTree(http::Context& c) {
-  auto tables = OrHasError([] { return store::SysTables::GetTree(); }, kNotFound, -1);
+  auto tables = http::OrStopTagged([] { return store::SysTables::GetTree(); }, -1, kNotFound);
   http::OK(c, TablesJson(tables), "");
 }
 
@@ -139,9 +158,9 @@ void SysTableApi::UpdateSysTable(http::Context& c) {
   Json body = Json::parse(c.req().body, nullptr, false);
   if (!body.is_object() || !store::FromJson(body, table)) {
     c.Status(400);
-    HasError(body.is_discarded() ? "invalid JSON body" : "JSON value of the wrong type", kUnreadable, 500);
+    http::StopTagged(body.is_discarded() ? "invalid JSON body" : "JSON value of the wrong type", 500, kUnreadable);
   }
-  auto updated = OrHasError([&] { return table.Update(); }, "", -1);
+  auto updated = http::OrStopTagged([&] { return table.Update(); }, -1);
   http::OK(c, store::ToJson(updated), "修改成功");
 }
 
@@ -159,43 +178,16 @@ void SysTableApi::UpdateColCol(http::Context& c) {
 
 void SysTableApi::DeleteSysTables(http::Context& c) {
   std::string ids = c.ValueOr("ids");
-  Assert1(ids.empty(), kIdRequired);
-  OrHasError([&] { SysTableService::DeleteSysTable(Split(ids, ',')); }, "", -1);
+  http::Require(!ids.empty(), kIdRequired);
+  http::OrStopTagged([&] { SysTableService::DeleteSysTable(Split(ids, ',')); }, -1);
   http::OK(c, nullptr, "删除成功");
 }
 
 void SysTableApi::ClearSysTable(http::Context& c) {
-  // Both tables in one transaction: a failure must neither be answered as
-  // success nor leave columns behind whose tables are gone.
-  OrHasError(
-      [] {
-        auto conn = store::Db().Acquire();
-        store::Transaction tx(*conn);
-        conn->Exec("DELETE FROM \"sys_tables\"");
-        conn->Exec("DELETE FROM \"sys_columns\"");
-        tx.Commit();
-      },
-      "", -1);
+  http::OrStopTagged([] { SysTableService::ClearSysTable(); }, -1);
   http::OK(c, nullptr, "修改成功");
 }
 
 void SysDictApi::GetOptions4Select(http::Context& c) { http::OK(c, nullptr, ""); }
-
-void RegisterMetaRoutes(http::Router& router) {
-  auto tools = router.NewGroup("/api/tools", true);
-  tools.POST("/importTable", SysTableApi::ImportTable);
-  tools.POST("/importAllTables", SysTableApi::ImportAllTables);
-  tools.POST("/appendCols", SysTableApi::Append2Table);
-  tools.POST("/listSysTable", SysTableApi::ListTableSqlite);
-  tools.POST("/getSysTableInfo", SysTableApi::GetSysTablesInfo);
-  tools.POST("/tabletree", SysTableApi::GetSysTablesTree);
-  tools.POST("/updateSysTable", SysTableApi::UpdateSysTable);
-  tools.POST("/updateTbCol", SysTableApi::UpdateSysTableCol);
-  tools.POST("/updateTbColCol", SysTableApi::UpdateColCol);
-  tools.POST("/delTable", SysTableApi::DeleteSysTables);
-  tools.POST("/clearSysTable", SysTableApi::ClearSysTable);
-  auto dict = router.NewGroup("/api/dict", true);
-  dict.GET("/type-option-select", SysDictApi::GetOptions4Select);
-}
 
 }  // namespace vintrel

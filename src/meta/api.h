@@ -1,4 +1,4 @@
-// HTTP handlers of the imported metadata.
+// HTTP handlers of the imported metadata (routes in app/routes.cpp).
 //
 // SysTableApi, all POST under /api/tools:
 //   importTable, importAllTables   import selected / all tables of a profile
@@ -10,33 +10,31 @@
 //   type-option-select             dictionary options (there are none)
 //
 // Handlers bind and check their input, call the services and answer with
-// the envelope; every failure stops the request (core/stop.h).
+// the envelope; every failure stops the request (http/answer.h).
 #pragma once
 
-#include "http/context.h"
-#include "http/router.h"
+namespace vintrel::http {
+class Context;
+}
 
 namespace vintrel {
 
-struct SysTableApi {
-  static void ImportTable(http::Context& c);
-  static void ImportAllTables(http::Context& c);
-  static void Append2Table(http::Context& c);
-  static void ListTableSqlite(http::Context& c);
-  static void GetSysTablesInfo(http::Context& c);
-  static void GetSysTablesTree(http::Context& c);
-  static void UpdateSysTable(http::Context& c);
-  static void UpdateSysTableCol(http::Context& c);
-  static void UpdateColCol(http::Context& c);
-  static void DeleteSysTables(http::Context& c);
-  static void ClearSysTable(http::Context& c);
-};
+namespace SysTableApi {
+void ImportTable(http::Context& c);
+void ImportAllTables(http::Context& c);
+void Append2Table(http::Context& c);
+void ListTableSqlite(http::Context& c);
+void GetSysTablesInfo(http::Context& c);
+void GetSysTablesTree(http::Context& c);
+void UpdateSysTable(http::Context& c);
+void UpdateSysTableCol(http::Context& c);
+void UpdateColCol(http::Context& c);
+void DeleteSysTables(http::Context& c);
+void ClearSysTable(http::Context& c);
+}  // namespace SysTableApi
 
-struct SysDictApi {
-  static void GetOptions4Select(http::Context& c);
-};
-
-// Adds the routes above to the "/api/tools" and "/api/dict" groups.
-void RegisterMetaRoutes(http::Router& router);
+namespace SysDictApi {
+void GetOptions4Select(http::Context& c);
+}  // namespace SysDictApi
 
 }  // namespace vintrel

@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/stop.h"
 #include "meta/mapping.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
@@ -65,7 +64,7 @@ void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>
     SysColumnService::CopyColumn(c, source);
     added.push_back(std::move(c));
   }
-  OrHasError1([&] { store::SysColumns::InsertBatch(added); });
+  store::SysColumns::InsertBatch(added);
 }
 
 }  // namespace
@@ -74,44 +73,40 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
                                                  store::Store& db) {
   store::SysDb profile;
   profile.Id = WholeNumberOrZero(dbId);
-  OrHasError1([&] { profile.LoadById(db); });
+  profile.LoadById(db);
   static const std::vector<target::DBColumn> kNoColumns;
-  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, store::Time::Now());
+  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, Time::Now());
 }
 
 void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames) {
   target::DbConn& conn = target::GetConnInstance(dbId);
   const int64_t profileId = WholeNumberOrZero(dbId);
   for (const auto& name : tableNames) {
-    auto table = OrHasError1([&] { return LookUpTable(conn, name); });
+    auto table = LookUpTable(conn, name);
     // Tables stored for earlier names stay stored.
-    Assert1(!table, std::string(kNoSuchTable) + name);
+    if (!table) throw MetaError(std::string(kNoSuchTable) + name);
     // A table stored without the columns it has would look complete to the
     // user; a failed read stops the import instead.
-    table->DBColumns = OrHasError1([&] { return ReadColumns(conn, name); });
+    table->DBColumns = ReadColumns(conn, name);
     store::SysTables record = GenSqliteTable(dbId, *table);
     record.DbId = profileId;
-    OrHasError1([&] { record.Create(); });
+    record.Create();
   }
 }
 
 int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
   store::SysDb profile;
   profile.Id = WholeNumberOrZero(dbId);
-  bool readable = true;
   try {
     profile.LoadById();
   } catch (const store::StoreError&) {
-    readable = false;
+    throw MetaError(std::string(kProfileUnreadable));
   }
-  Assert1(!readable, kProfileUnreadable);
 
   target::DbConn& conn = target::GetConnInstance(dbId);
-  auto tables = OrHasError1([&] {
-    return IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
-                                   : target::MysqlTableService::ListAllTables(conn, true);
-  });
-  StoredProfile stored = OrHasError1([&] { return ReadStoredProfile(profile.Id); });
+  auto tables = IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
+                                        : target::MysqlTableService::ListAllTables(conn, true);
+  StoredProfile stored = ReadStoredProfile(profile.Id);
 
   // Every merge is done before the first creation.
   static const std::unordered_set<std::string> kNoNames;
@@ -135,9 +130,9 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
     }
     store::SysTables record =
         MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
-                 store::Time::Now());
+                 Time::Now());
     record.DbId = profile.Id;
-    OrHasError1([&] { record.Create(); });
+    record.Create();
     // The catalogue row is not needed any more; free its columns early.
     t->DBColumns.reset();
     t->CreateSql.clear();

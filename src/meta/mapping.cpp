@@ -304,7 +304,7 @@ store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort) {
 }
 
 store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
-                          const std::vector<target::DBColumn>& columns, const store::Time& now) {
+                          const std::vector<target::DBColumn>& columns, const Time& now) {
   store::SysTables t;
   t.DbName = profile.DbName;
   t.TbName = table.TableName;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/time.h"
 #include "store/records.h"
 
 namespace vintrel::target {
@@ -105,6 +106,6 @@ store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort);
 // order) from `profile`, stamped with `now`. DbId stays 0 and CreateSql is
 // the table's own (empty unless the caller filled it).
 store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
-                          const std::vector<target::DBColumn>& columns, const store::Time& now);
+                          const std::vector<target::DBColumn>& columns, const Time& now);
 
 }  // namespace vintrel::meta

@@ -3,7 +3,6 @@
 
 #include <unordered_set>
 
-#include "core/stop.h"
 #include "meta/mapping.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
@@ -38,7 +37,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     stored.LoadByTableName();
   } catch (const store::StoreError& e) {
     if (e.IsNotFound()) return;  // not imported for this profile: nothing to merge into
-    HasError1(e.what());
+    throw;
   }
 
   std::string dbType;
@@ -52,11 +51,9 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
   }
 
   target::DbConn& conn = target::GetConnInstance(dbId);
-  // A failed read must not answer success with nothing merged.
-  auto columns = OrHasError1([&] {
-    return dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
-                             : target::MysqlTableService::ListColFromMysql(conn, tableName);
-  });
+  // A failed read must not answer success with nothing merged: it is thrown.
+  auto columns = dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
+                                   : target::MysqlTableService::ListColFromMysql(conn, tableName);
 
   std::unordered_set<std::string> have;
   for (const auto& c : *stored.Columns) have.insert(c.ColumnName);
@@ -68,7 +65,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     CopyColumn(c, source);
     added.push_back(std::move(c));
   }
-  OrHasError1([&] { store::SysColumns::InsertBatch(added); });
+  store::SysColumns::InsertBatch(added);
 }
 
 }  // namespace vintrel::meta

@@ -25,10 +25,10 @@ struct SysColumnService {
   // Appends to the stored table `tableName` of profile `dbId` (the one with
   // the lowest id when there are several) every column of the target table
   // whose exact name it lacks, in the target's column order, in one
-  // transaction. Does nothing when no such table is stored. Stops the
-  // request when the profile is unknown or unreachable (connection cache),
-  // when the target's columns cannot be read, or when the columns cannot be
-  // stored; nothing is appended then.
+  // transaction. Does nothing when no such table is stored. Throws
+  // TargetError when the profile is unknown or unreachable (connection cache)
+  // or the target's columns cannot be read, StoreError when the stored table
+  // cannot be read or the columns cannot be stored; nothing is appended then.
   static void Append2SysTable(std::string_view dbId, std::string_view tableName);
 };
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/page.h"
-#include "core/stop.h"
+#include "meta/error.h"
 #include "store/store.h"
 
 namespace vintrel::meta {
@@ -63,8 +63,18 @@ void SysTableService::DeleteSysTable(const std::vector<std::string>& ids, store:
 }
 
 std::vector<std::string> SysTableService::ListAllSysTableName(int64_t dbId, store::Store& db) {
-  Assert1(dbId == 0, "dbId不能为空！");
+  if (dbId == 0) throw MetaError("dbId不能为空！");
   return db.QueryTexts("SELECT table_name from sys_tables where db_id=?", {dbId});
+}
+
+void SysTableService::ClearSysTable(store::Store& db) {
+  auto conn = db.Acquire();
+  // Both tables in one transaction: a failure must neither be reported as
+  // success nor leave columns behind whose tables are gone.
+  store::Transaction tx(*conn);
+  conn->Exec("DELETE FROM \"sys_tables\"");
+  conn->Exec("DELETE FROM \"sys_columns\"");
+  tx.Commit();
 }
 
 }  // namespace vintrel::meta

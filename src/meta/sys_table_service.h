@@ -7,8 +7,8 @@
 // client that lists the stored tables during a long import sees them arrive
 // one by one, and an import that stops half-way keeps what it stored.
 //
-// Failures that the client must see stop the request (core/stop.h); other
-// errors are StoreError / TargetError thrown to the caller.
+// Refusals of the service itself throw MetaError (meta/error.h); failures of
+// the store and the target pass through as StoreError / TargetError.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/envelope.h"
+#include "core/page.h"
+#include "meta/error.h"
 #include "store/records.h"
 
 namespace vintrel::target {
@@ -34,23 +35,23 @@ struct SysTablePage {
 struct SysTableService {
   // Imports the tables named in `tableNames` (in that order) from the target
   // of profile `dbId`. A name already imported is imported again (a second
-  // record). Stops the request at the first name the target does not have
-  // ("表不存在：" + name), keeping the tables stored for earlier names; also
-  // stops when the profile is unknown or unreachable, or a store write fails.
+  // record). Throws MetaError at the first name the target does not have
+  // ("表不存在：" + name), keeping the tables stored for earlier names; throws
+  // TargetError when the profile is unknown or unreachable or the catalogue
+  // cannot be read, StoreError when a store write fails.
   static void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
 
   // Imports every table and view of the profile's schema that is not stored
   // yet for the profile (with its create statement) and appends to the
   // stored ones the columns they lack (SysColumnService::Append2SysTable).
-  // Returns the number of tables and views the catalogue listed. Stops with
-  // "数据文件访问错误！" when the profile cannot be read, with the reader's or
-  // the store's error text otherwise.
+  // Returns the number of tables and views the catalogue listed. Throws
+  // MetaError "数据文件访问错误！" when the profile cannot be read, the
+  // reader's TargetError or the store's StoreError otherwise.
   static int64_t InsertAllDbTable(std::string_view dbId);
 
   // The SysTables record for catalogue table `table` and its columns
   // (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0
-  // for the caller to set. Stops the request with the store's error text
-  // when the profile cannot be read.
+  // for the caller to set. Throws StoreError when the profile cannot be read.
   static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
                                          store::Store& db = store::Db());
 
@@ -70,8 +71,13 @@ struct SysTableService {
   static void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
 
   // The names of the stored tables of profile `dbId`, one per stored table.
-  // Stops with "dbId不能为空！" when `dbId` is 0. Throws StoreError.
+  // Throws MetaError "dbId不能为空！" when `dbId` is 0, StoreError when the
+  // store fails.
   static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
+
+  // Deletes every stored table and every stored column in one transaction,
+  // so that a failure leaves both as they were. Throws StoreError.
+  static void ClearSysTable(store::Store& db = store::Db());
 };
 
 // `text` as a whole number, 0 when it is not one (ids as the client sends them).

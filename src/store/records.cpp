@@ -7,7 +7,6 @@
 
 #include <unordered_map>
 
-#include "core/stop.h"
 #include "core/text.h"
 #include "store/store.h"
 
@@ -116,6 +115,13 @@ void SysDb::DeleteById(int64_t id, Store& db) {
   tx.Commit();
 }
 
+SysDb& SysDb::KeepStoredPassword(Store& db) {
+  if (Id == 0 || !Pwd.empty()) return *this;
+  auto conn = db.Acquire();
+  if (auto stored = LoadRow<SysDb>(*conn, Id)) Pwd = std::move(stored->Pwd);
+  return *this;
+}
+
 // ---- SysColumns ---------------------------------------------------------------
 
 std::vector<SysColumns> SysColumns::ListColByTableId(int64_t tableId, Store& db) {
@@ -154,7 +160,6 @@ void SysColumns::InsertBatch(std::vector<SysColumns>& columns, Store& db) {
 // ---- SysTables ----------------------------------------------------------------
 
 SysTables& SysTables::LoadById(Store& db) {
-  Assert1(Id == 0, "ID 不能为空！");
   auto conn = db.Acquire();
   auto row = LoadRow<SysTables>(*conn, Id);
   if (!row) throw StoreError::NotFound();
@@ -163,7 +168,8 @@ SysTables& SysTables::LoadById(Store& db) {
 }
 
 SysTables& SysTables::LoadByTableName(Store& db) {
-  Assert1(TbName.empty(), "TbName 不能为空！");
+  // An empty name names no table, even if some row had its name cleared.
+  if (TbName.empty()) throw StoreError::NotFound();
   auto conn = db.Acquire();
   auto rows = DbId != 0 ? SelectRows<SysTables>(
                               *conn, "WHERE \"table_name\"=? AND \"db_id\"=? ORDER BY \"id\" LIMIT 1",

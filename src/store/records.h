@@ -11,8 +11,8 @@
 // Operations take the store handle as their last parameter, the process-wide
 // one (store::Db()) by default. They throw StoreError with SQLite's code and
 // text when the store fails, StoreError "record not found" when a lookup by
-// key finds no row, and a request Stop (core/stop.h) where a required key is
-// missing. Every operation takes at most one pooled connection at a time.
+// key finds no row. Checking that the client sent a key at all is the
+// handler's job. Every operation takes at most one pooled connection at a time.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "store/error.h"
-#include "store/time.h"
+#include "core/time.h"
 
 namespace vintrel::store {
 
 class Store;
+// Records carry times of the shared value type (core/time.h); the alias
+// keeps `store::Time` meaning it for code written against the store.
+using Time = vintrel::Time;
 // The process-wide store handle opened by Setup (store/store.h).
 Store& Db();
 
@@ -74,6 +77,10 @@ struct SysDb : Model {
   SysDb& Insert(Store& db = Db());
   // Deletes the row with `id`; a missing row is no error.
   static void DeleteById(int64_t id, Store& db = Db());
+  // A client editing a profile never sees its password, so an empty password
+  // on a stored profile (non-zero `Id`) means "unchanged": takes the password
+  // of the row with `Id`. Without such a row the password stays empty.
+  SysDb& KeepStoredPassword(Store& db = Db());
 };
 
 // One column of an imported table.
@@ -171,13 +178,12 @@ struct SysTables : Model {
 
   static constexpr std::string_view TableName() { return "sys_tables"; }
 
-  // Fills this record from the row with `Id` and its columns. Stops the
-  // request with "ID 不能为空！" when `Id` is 0; throws "record not found"
-  // (record unchanged) when there is no such row.
+  // Fills this record from the row with `Id` and its columns. Throws
+  // "record not found" (record unchanged) when there is no such row.
   SysTables& LoadById(Store& db = Db());
   // Fills this record from the lowest-id row named `TbName` (within profile
-  // `DbId` when that is not 0) and its columns. Stops the request with
-  // "TbName 不能为空！" when `TbName` is empty; throws "record not found".
+  // `DbId` when that is not 0) and its columns. Throws "record not found"
+  // when there is none or `TbName` is empty.
   SysTables& LoadByTableName(Store& db = Db());
   // Every stored table in ascending id, each with its columns in ascending
   // id (an empty list for a table without columns). Tables and columns are

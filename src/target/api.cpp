@@ -1,9 +1,10 @@
 // Handlers of the profile and target-table endpoints (see api.h): bind,
-// check, call the store or a catalogue reader, answer.
+// check, call the store or a catalogue reader, answer. Store and target
+// errors become stops here.
 #include "target/api.h"
 
-#include "core/stop.h"
-#include "http/reply.h"
+#include "http/answer.h"
+#include "http/context.h"
 #include "store/records.h"
 #include "store/schema.h"
 #include "store/store.h"
@@ -37,10 +38,10 @@ Json Shown(store::SysDb r) {
   return store::ToJson(r);
 }
 
-// An empty password sent for an existing profile means its stored one.
-void FillStoredPassword(store::SysDb& r) {
-  if (r.Id == 0 || !r.Pwd.empty()) return;
-  if (auto stored = store::Db().FindById<store::SysDb>(r.Id)) r.Pwd = stored->Pwd;
+// The cached connection of profile `dbId`. A profile that cannot be read or
+// reached stops the request with the cache's text.
+target::DbConn& ConnectionOf(const std::string& dbId) {
+  return http::OrStopWithError([&]() -> target::DbConn& { return target::GetConnInstance(dbId); });
 }
 
 // Text of a whole-number request value, or `fallback` when absent or not a number.
@@ -53,7 +54,7 @@ int64_t NumberOr(http::Context& c, std::string_view key, int64_t fallback) {
 }  // namespace
 
 void SysDBApi::ListDBSqlite(http::Context& c) {
-  auto all = OrHasError([] { return store::SysDb::ListAll(); }, "", -1);
+  auto all = http::OrStopTagged([] { return store::SysDb::ListAll(); }, -1);
   Json list = Json::array();
   for (auto& r : all) list.push_back(Shown(std::move(r)));
   http::OK(c, std::move(list), "");
@@ -61,41 +62,36 @@ void SysDBApi::ListDBSqlite(http::Context& c) {
 
 void SysDBApi::SaveDBSqlite(http::Context& c) {
   store::SysDb r = BindSysDb(c);
-  Assert1(r.DbName.empty(), kDbNameRequired);
-  OrHasError(
-      [&] {
-        FillStoredPassword(r);
-        r.Save();
-      },
-      "", -1);
+  http::Require(!r.DbName.empty(), kDbNameRequired);
+  http::OrStopTagged([&] { r.KeepStoredPassword().Save(); }, -1);
   http::OK(c, Shown(std::move(r)), "");
 }
 
 void SysDBApi::TestConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
-  Assert1(r.DbName.empty(), kDbNameRequired);
-  OrHasError1([&] { FillStoredPassword(r); });
-  target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName);
+  http::Require(!r.DbName.empty(), kDbNameRequired);
+  http::OrStopWithError([&] { r.KeepStoredPassword(); });
+  http::OrStopWithError([&] { target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName); });
   http::OK(c, nullptr, "Test Success！");
 }
 
 void SysDBApi::CopyConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
-  Assert1(r.DbName.empty(), kDbNameRequired);
-  OrHasError(
+  http::Require(!r.DbName.empty(), kDbNameRequired);
+  http::OrStopTagged(
       [&] {
-        FillStoredPassword(r);
+        r.KeepStoredPassword();
         r.Id = 0;
         r.Insert();
       },
-      "", -1);
+      -1);
   http::OK(c, Shown(std::move(r)), "");
 }
 
 void SysDBApi::DelConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
-  Assert1(r.Id == 0, kIdRequired);
-  OrHasError1([&] { store::SysDb::DeleteById(r.Id); });
+  http::Require(r.Id != 0, kIdRequired);
+  http::OrStopWithError([&] { store::SysDb::DeleteById(r.Id); });
   http::OK(c, Shown(std::move(r)), "");
 }
 
@@ -104,18 +100,19 @@ void DbTableApi::ListDBTable(http::Context& c) {
   page.pageIndex = NumberOr(c, "pageIndex", page.pageIndex);
   page.pageSize = NumberOr(c, "pageSize", page.pageSize);
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  http::Require(!dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = ConnectionOf(dbId);
   std::string tableName = c.ValueOr("tableName");
 
   std::vector<target::MysqlTable> tables;
   int64_t count = 0;
   if (conn.DbType == "doris") {
     // Doris schemas are listed whole, with columns; filter and paging do not apply.
-    tables = OrHasError([&] { return target::DorisTableService::ListAllTables(conn, true); }, "", -1);
+    tables = http::OrStopTagged([&] { return target::DorisTableService::ListAllTables(conn, true); }, -1);
     count = static_cast<int64_t>(tables.size());
   } else {
-    auto found = OrHasError([&] { return target::MysqlTableService::ListTables(conn, tableName, page); }, "", -1);
+    auto found =
+        http::OrStopTagged([&] { return target::MysqlTableService::ListTables(conn, tableName, page); }, -1);
     tables = std::move(found.list);
     count = found.count;
   }
@@ -133,8 +130,8 @@ void DbTableApi::ListDBTable(http::Context& c) {
 
 void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  http::Require(!dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = ConnectionOf(dbId);
   std::string sql;
   try {
     sql = target::MysqlTableService::GetTablesCreateSQL(conn, c.ValueOr("tableName"));
@@ -147,8 +144,8 @@ void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
 
 void DbTableApi::AlterDBTableComment(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
-  Assert1(dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  http::Require(!dbId.empty(), kDbIdRequired);
+  target::DbConn& conn = ConnectionOf(dbId);
   try {
     target::MysqlTableService::AlterTableComment(conn, c.ValueOr("tableName"), c.ValueOr("comment"));
   } catch (const target::TargetError& e) {
@@ -157,18 +154,6 @@ void DbTableApi::AlterDBTableComment(http::Context& c) {
     return;
   }
   http::OK(c, nullptr, "");
-}
-
-void RegisterTargetRoutes(http::Router& router) {
-  auto tools = router.NewGroup("/api/tools", true);
-  tools.POST("/listDB", SysDBApi::ListDBSqlite);
-  tools.POST("/saveDB", SysDBApi::SaveDBSqlite);
-  tools.POST("/testConn", SysDBApi::TestConn);
-  tools.POST("/copyConn", SysDBApi::CopyConn);
-  tools.POST("/delConn", SysDBApi::DelConn);
-  tools.POST("/listDBTable", DbTableApi::ListDBTable);
-  tools.POST("/showTableCreate4Mysql", DbTableApi::ShowTableCreate4Mysql);
-  tools.POST("/db/alterTableComment", DbTableApi::AlterDBTableComment);
 }
 
 }  // namespace vintrel

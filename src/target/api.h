@@ -1,5 +1,5 @@
 // HTTP handlers of the connection profiles and of the target-table endpoints,
-// all POST under /api/tools:
+// all POST under /api/tools (routes in app/routes.cpp):
 //   listDB, saveDB, testConn, copyConn, delConn           (SysDBApi)
 //   listDBTable, showTableCreate4Mysql, db/alterTableComment (DbTableApi)
 //
@@ -10,26 +10,24 @@
 // copy with an empty password takes the password of the profile it names.
 #pragma once
 
-#include "http/context.h"
-#include "http/router.h"
+namespace vintrel::http {
+class Context;
+}
 
 namespace vintrel {
 
-struct SysDBApi {
-  static void ListDBSqlite(http::Context& c);
-  static void SaveDBSqlite(http::Context& c);
-  static void TestConn(http::Context& c);
-  static void CopyConn(http::Context& c);
-  static void DelConn(http::Context& c);
-};
+namespace SysDBApi {
+void ListDBSqlite(http::Context& c);
+void SaveDBSqlite(http::Context& c);
+void TestConn(http::Context& c);
+void CopyConn(http::Context& c);
+void DelConn(http::Context& c);
+}  // namespace SysDBApi
 
-struct DbTableApi {
-  static void ListDBTable(http::Context& c);
-  static void ShowTableCreate4Mysql(http::Context& c);
-  static void AlterDBTableComment(http::Context& c);
-};
-
-// Adds the routes above to the "/api/tools" group.
-void RegisterTargetRoutes(http::Router& router);
+namespace DbTableApi {
+void ListDBTable(http::Context& c);
+void ShowTableCreate4Mysql(http::Context& c);
+void AlterDBTableComment(http::Context& c);
+}  // namespace DbTableApi
 
 }  // namespace vintrel

@@ -10,9 +10,9 @@
 // exactly "doris" means Doris.
 //
 // Each operation comes in two forms: by profile id text, going through the
-// connection cache (conn.h, which stops the request when the profile is
-// unknown or cannot be reached), and on an open DbConn, whose DbName is the
-// schema read. Failures throw TargetError; "not found" is an empty optional.
+// connection cache (conn.h), and on an open DbConn, whose DbName is the
+// schema read. Failures throw TargetError (the cache's too, for a profile
+// that is unknown or cannot be reached); "not found" is an empty optional.
 //
 // Listing every table with its columns reads the columns of the whole
 // schema in one query and hands each table its own rows, in column order,
@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/envelope.h"
 #include "core/json.h"
+#include "core/page.h"
 #include "target/client.h"
 #include "target/conn.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "store/time.h"
+#include "core/time.h"
 
 namespace vintrel::target {
 
@@ -90,7 +90,7 @@ std::string LocalDateTimeToRfc3339(std::string_view text) {
       }
     }
   }
-  if (year == 0 && month == 0 && day == 0) return store::Time{}.ToRfc3339();
+  if (year == 0 && month == 0 && day == 0) return Time{}.ToRfc3339();
   if (month < 1 || month > 12 || day < 1 || day > 31) return std::string(text);
   std::tm tm{};
   tm.tm_year = year - 1900;
@@ -101,7 +101,7 @@ std::string LocalDateTimeToRfc3339(std::string_view text) {
   tm.tm_sec = second;
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
-  return store::Time::FromUnixLocal(static_cast<int64_t>(t), nanos).ToRfc3339();
+  return Time::FromUnixLocal(static_cast<int64_t>(t), nanos).ToRfc3339();
 }
 
 // ---- Client ---------------------------------------------------------------

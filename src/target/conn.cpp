@@ -2,27 +2,21 @@
 #include "target/conn.h"
 
 #include "core/log.h"
-#include "core/stop.h"
-#include "store/records.h"
-#include "store/schema.h"
-#include "store/store.h"
 
 namespace vintrel::target {
 
 namespace {
 
-[[noreturn]] void StopConnectFailed(const TargetError& e) {
-  HasError1(std::string(kConnectFailed) + e.what());
+// The pool opened for `params`; a failure is reported as "cannot connect".
+std::shared_ptr<Pool> OpenOrFail(const ConnectParams& params) {
+  try {
+    return OpenPool(params);
+  } catch (const TargetError& e) {
+    throw TargetError(e.code(), std::string(kConnectFailed) + e.what());
+  }
 }
 
 }  // namespace
-
-dbInfo LoadProfileFromStore(std::string_view id) {
-  store::SysDb profile;
-  profile.Id = store::ParseWholeNumber(id).value_or(0);
-  profile.LoadById();
-  return {profile.DbType, profile.Title, profile.User, profile.Pwd, profile.Host, profile.Port, profile.DbName};
-}
 
 std::string MaskedConnectionString(const ConnectParams& p) {
   return p.user + ":" + (p.password.empty() ? "" : "****") + "@tcp(" + p.host + ":" + p.port + ")/" +
@@ -38,11 +32,7 @@ std::shared_ptr<Pool> OpenPool(const ConnectParams& params) {
 }
 
 Pool& DbConn::Setup() {
-  try {
-    orm = OpenPool(Params());
-  } catch (const TargetError& e) {
-    StopConnectFailed(e);
-  }
+  orm = OpenOrFail(Params());
   return *orm;
 }
 
@@ -51,10 +41,23 @@ Pool& DbConn::GetOrmDB() {
   return *orm;
 }
 
+void ConnCache::SetLoader(ProfileLoader loader) {
+  std::lock_guard lock(mu_);
+  loader_ = std::move(loader);
+}
+
 DbConn& ConnCache::Get(std::string_view id) {
   std::lock_guard lock(mu_);
   if (auto it = conns_.find(id); it != conns_.end()) return *it->second;
-  dbInfo profile = OrHasError1([&] { return loader_(id); });
+  if (!loader_) throw TargetError("no profile loader set");
+  dbInfo profile;
+  try {
+    profile = loader_(id);
+  } catch (const TargetError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TargetError(e.what());
+  }
   auto conn = std::make_unique<DbConn>();
   conn->User = profile.User;
   conn->Pwd = profile.Pwd;
@@ -62,7 +65,7 @@ DbConn& ConnCache::Get(std::string_view id) {
   conn->Port = profile.Port;
   conn->DbName = profile.DbName;
   conn->DbType = profile.DbType;
-  conn->Setup();  // stops the request on failure, before anything is cached
+  conn->Setup();  // throws on failure, before anything is cached
   return *conns_.emplace(std::string(id), std::move(conn)).first->second;
 }
 
@@ -77,7 +80,7 @@ size_t ConnCache::Size() const {
 }
 
 ConnCache& Connections() {
-  static ConnCache cache(LoadProfileFromStore);
+  static ConnCache cache;
   return cache;
 }
 
@@ -85,11 +88,7 @@ DbConn& GetConnInstance(std::string_view id) { return Connections().Get(id); }
 
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
                       const std::string& port, const std::string& dbName) {
-  try {
-    OpenPool({user, pwd, host, port, dbName});  // closed again as the pool goes out of scope
-  } catch (const TargetError& e) {
-    StopConnectFailed(e);
-  }
+  OpenOrFail({user, pwd, host, port, dbName});  // closed again as the pool goes out of scope
 }
 
 }  // namespace vintrel::target

@@ -14,9 +14,12 @@
 // when requests race; a request for another profile waits meanwhile (at most
 // the 5-second connect limit).
 //
-// Failures stop the request (core/stop.h) with code 1: the store's text
-// ("record not found" for an unknown id) or "连接数据库失败" followed by the
-// client library's error text. Nothing is cached after a failure.
+// Profiles are read through a ProfileLoader, so this layer knows nothing of
+// where they are kept; the program installs the store's loader at start-up.
+//
+// Failures throw TargetError: with the loader's text ("record not found" for
+// an unknown id) or "连接数据库失败" followed by the client library's error
+// text. Nothing is cached after a failure.
 #pragma once
 
 #include <functional>
@@ -44,8 +47,8 @@ struct DbConn {
   std::shared_ptr<Pool> orm;  // the open pool; empty until Setup succeeds
 
   // Opens the pool with the five connection fields (see OpenPool), keeps it
-  // in `orm` and returns it. Stops the request with "连接数据库失败" + the
-  // error text on failure.
+  // in `orm` and returns it. Throws TargetError "连接数据库失败" + the error
+  // text (the client library's code kept) on failure.
   Pool& Setup();
   // The pool, opened first by Setup when absent. A DbConn handed out by the
   // cache always has it, so concurrent callers never open it twice; on a
@@ -66,13 +69,8 @@ struct dbInfo {
 };
 
 // Reads the profile named by an id text; throws (any std::exception, whose
-// text is shown to the client) when it cannot.
+// text becomes the TargetError's) when it cannot.
 using ProfileLoader = std::function<dbInfo(std::string_view id)>;
-
-// The profile loader of the running program: the `sys_db` row whose id is
-// the text read as a whole number (text that is not one counts as 0), from
-// the process-wide store. Throws StoreError ("record not found").
-dbInfo LoadProfileFromStore(std::string_view id);
 
 // "user:****@tcp(host:port)/db?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms":
 // how a connection is described in the log, the password masked.
@@ -86,7 +84,10 @@ std::shared_ptr<Pool> OpenPool(const ConnectParams& params);
 
 class ConnCache {
  public:
-  explicit ConnCache(ProfileLoader loader) : loader_(std::move(loader)) {}
+  explicit ConnCache(ProfileLoader loader = {}) : loader_(std::move(loader)) {}
+
+  // Replaces the loader; entries already opened stay.
+  void SetLoader(ProfileLoader loader);
 
   // The cached DbConn of `id`, opened first when there is none (see the top
   // of this file). The reference stays valid for the cache's lifetime.
@@ -100,15 +101,16 @@ class ConnCache {
   std::map<std::string, std::unique_ptr<DbConn>, std::less<>> conns_;
 };
 
-// The process-wide cache, reading profiles with LoadProfileFromStore.
+// The process-wide cache. It has no loader until the program sets one
+// (Connections().SetLoader) at start-up; until then every Get throws.
 ConnCache& Connections();
 
 // Connections().Get(id).
 DbConn& GetConnInstance(std::string_view id);
 
 // Opens a connection with these fields exactly as Setup does, then closes
-// it; nothing is cached. Stops the request with Setup's message when the
-// connection cannot be opened.
+// it; nothing is cached. Throws Setup's TargetError when the connection
+// cannot be opened.
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
                       const std::string& port, const std::string& dbName);
 

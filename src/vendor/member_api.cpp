@@ -10,8 +10,7 @@
 #include <optional>
 
 #include "core/json.h"
-#include "core/stop.h"
-#include "http/reply.h"
+#include "http/answer.h"
 #include "store/records.h"
 #include "store/schema.h"
 #include "vendor/attempts.h"
@@ -47,8 +46,6 @@ AttemptLimiter& AddressAttempts() {
 std::optional<store::BizMember> MemberByPhone(const std::string& phone) {
   try {
     return store::BizMember::GetByPhone(phone);
-  } catch (const Stop&) {
-    throw;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -79,7 +76,7 @@ void MemberApi::Login_dologin(http::Context& c) {
   if (!PhoneAttempts().Admit(phone, now)) return http::Fail(c, kTooManyAttempts);
 
   // A stored number too short to hold a password part cannot be checked.
-  Assert1(member->Idcard.size() < kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
+  http::Require(member->Idcard.size() >= kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
   std::string expected = Md5(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
   if (!SameDigest(password, expected)) return http::Fail(c, "密码错误！");
   PhoneAttempts().Succeeded(phone);

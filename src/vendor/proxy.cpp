@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "core/log.h"
-#include "core/stop.h"
 #include "core/text.h"
+#include "http/answer.h"
 #include "http/client.h"
 #include "vendor/settings.h"
 #include "vendor/token.h"
@@ -80,9 +80,9 @@ void Relay(http::Context& c, http::ClientResponse& answer) {
 void ProxyForwardHandler(http::Context& c, const std::string& host, const std::string& targetUrl) {
   std::string parseError;
   auto target = http::ParseUrl(targetUrl, parseError);
-  if (!target) HasError1(parseError);
-  Assert1(host.empty(), "host不能为空！");
-  Assert1(!targetUrl.starts_with("http"), "targetUrl 格式必须以http开头！");
+  if (!target) http::StopWithError(parseError);
+  http::Require(!host.empty(), "host不能为空！");
+  http::Require(targetUrl.starts_with("http"), "targetUrl 格式必须以http开头！");
 
   const http::Request& req = c.req();
   http::ClientRequest out;

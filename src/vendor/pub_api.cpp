@@ -1,6 +1,6 @@
 // Version, donation picture and the two forwarded vendor requests.
 #include "core/json.h"
-#include "http/reply.h"
+#include "http/answer.h"
 #include "http/static_files.h"
 #include "vendor/settings.h"
 #include "vendor/vendor.h"

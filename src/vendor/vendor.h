@@ -4,29 +4,27 @@
 // (feedback and thanks list) that are forwarded, signed, to the vendor's web
 // service. MemberApi: login of a member stored in biz_member with a phone
 // number and a password digest, answered with a signed token, and loading a
-// member by phone number.
+// member by phone number. Routes in app/routes.cpp.
 #pragma once
 
 #include <string>
 
-#include "http/context.h"
-
 namespace vintrel::http {
-class Router;
+class Context;
 }
 
 namespace vintrel::vendor {
 
-struct PubApi {
-  // POST /api/settings/version: {"code":200,"data":{"version":"1.2.1"},"msg":"成功"}.
-  static void Version(http::Context& c);
-  // POST /api/apps/suggest, forwarded to the vendor's /api/apps/suggest.
-  static void ToServer(http::Context& c);
-  // POST /api/apps/listThanks, forwarded to the vendor's /api/apps/listThanks.
-  static void ListThanks(http::Context& c);
-  // GET /api/donate/show: the donation picture as a download, or 404.
-  static void DownloadImgPay(http::Context& c);
-};
+namespace PubApi {
+// POST /api/settings/version: {"code":200,"data":{"version":"1.2.1"},"msg":"成功"}.
+void Version(http::Context& c);
+// POST /api/apps/suggest, forwarded to the vendor's /api/apps/suggest.
+void ToServer(http::Context& c);
+// POST /api/apps/listThanks, forwarded to the vendor's /api/apps/listThanks.
+void ListThanks(http::Context& c);
+// GET /api/donate/show: the donation picture as a download, or 404.
+void DownloadImgPay(http::Context& c);
+}  // namespace PubApi
 
 // Forwards the current request to exactly `targetUrl` (its scheme, host and
 // path) with the request's own query, method and body, the Host header
@@ -40,16 +38,11 @@ struct PubApi {
 // answers 502 with an empty body when no answer comes back.
 void ProxyForwardHandler(http::Context& c, const std::string& host, const std::string& targetUrl);
 
-struct MemberApi {
-  // POST /api/member/login with body form fields "phone" and "password".
-  static void Login_dologin(http::Context& c);
-  // POST /api/member/loadUser with body form field "phone".
-  static void LoadUser(http::Context& c);
-};
+namespace MemberApi {
+// POST /api/member/login with body form fields "phone" and "password".
+void Login_dologin(http::Context& c);
+// POST /api/member/loadUser with body form field "phone".
+void LoadUser(http::Context& c);
+}  // namespace MemberApi
 
 }  // namespace vintrel::vendor
-
-namespace vintrel {
-// Adds the routes of this area to `router`.
-void RegisterVendorRoutes(http::Router& router);
-}  // namespace vintrel

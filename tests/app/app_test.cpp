@@ -160,6 +160,55 @@ TEST(Server, RoutesMethodsAndCrossSite) {
   EXPECT_EQ(refused.body, R"({"code":1,"data":null,"msg":"跨站请求已被拒绝","requestId":""})");
 }
 
+TEST(Server, EveryRouteAnswersItsMethodOnly) {
+  // The API's route table as clients know it.
+  struct Route {
+    std::string method, path;
+  } routes[] = {
+      {"GET", "/"},
+      {"POST", "/api/settings/version"},
+      {"POST", "/api/apps/suggest"},
+      {"POST", "/api/apps/listThanks"},
+      {"GET", "/api/donate/show"},
+      {"POST", "/api/tools/listDBTable"},
+      {"POST", "/api/tools/showTableCreate4Mysql"},
+      {"POST", "/api/tools/db/alterTableComment"},
+      {"POST", "/api/tools/genCode"},
+      {"POST", "/api/tools/genDoc"},
+      {"POST", "/api/tools/previewCode"},
+      {"POST", "/api/tools/delConn"},
+      {"POST", "/api/tools/copyConn"},
+      {"POST", "/api/tools/testConn"},
+      {"POST", "/api/tools/saveDB"},
+      {"POST", "/api/tools/listDB"},
+      {"POST", "/api/tools/importTable"},
+      {"POST", "/api/tools/importAllTables"},
+      {"POST", "/api/tools/appendCols"},
+      {"POST", "/api/tools/clearSysTable"},
+      {"POST", "/api/tools/listSysTable"},
+      {"POST", "/api/tools/delTable"},
+      {"POST", "/api/tools/updateTbCol"},
+      {"POST", "/api/tools/updateTbColCol"},
+      {"POST", "/api/tools/updateSysTable"},
+      {"POST", "/api/tools/tabletree"},
+      {"POST", "/api/tools/getSysTableInfo"},
+      {"GET", "/api/dict/type-option-select"},
+      {"POST", "/api/member/login"},
+      {"POST", "/api/member/loadUser"},
+  };
+  // Forwarded requests meet a closed port at once; the picture exists.
+  App app("[vendor]\nbase_url = http://127.0.0.1:" + std::to_string(FreePort()) + "\n");
+  WriteFile(app.dir().path() / "resources/img/pay.png", "png");
+  for (const auto& r : routes) {
+    auto answer = HttpRequest(app.port(), r.method, r.path);
+    EXPECT_NE(answer.body, "404 page not found") << r.method << " " << r.path;
+    std::string other = r.method == "GET" ? "POST" : "GET";
+    auto refused = HttpRequest(app.port(), other, r.path);
+    EXPECT_EQ(refused.status, 404) << other << " " << r.path;
+    EXPECT_EQ(refused.body, "404 page not found") << other << " " << r.path;
+  }
+}
+
 TEST(Server, KeepAliveAndLimits) {
   App app;
   // Two requests on one connection are both answered.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/stop.h"
+#include "http/answer.h"
 #include "doc_fixture.h"
 #include "docs/docs.h"
 #include "docs/render.h"
@@ -42,7 +42,7 @@ class ExportTest : public ::testing::Test {
   static std::string StopText(const std::function<void()>& f) {
     try {
       f();
-    } catch (const Stop& s) {
+    } catch (const http::Stop& s) {
       return s.text();
     }
     ADD_FAILURE() << "no stop";

@@ -3,8 +3,7 @@
 
 #include <regex>
 
-#include "core/stop.h"
-#include "http/reply.h"
+#include "http/answer.h"
 #include "http/router.h"
 
 using namespace vintrel;
@@ -34,35 +33,40 @@ Result Send(const Router& router, std::string method, std::string path, std::vec
   return r;
 }
 
+// The chain the program installs (app/routes.cpp).
+std::vector<Middleware> Chain(std::vector<std::string> allowedHosts = {}) {
+  return {AccessLog, Recovery, AccessLog, Recovery, CustomError, LoggerToFile, NoCache, Options,
+          CrossSiteGuardFor(std::move(allowedHosts)), RequestId};
+}
+
 std::shared_ptr<Router> TestRouter() {
-  auto r = std::make_shared<Router>();
-  auto tools = r->NewGroup("/api/tools", true);
-  tools.POST("/assert", [](Context&) { Assert1(true, "dbId 不能为空！"); });
-  tools.POST("/error", [](Context&) { throw std::runtime_error("boom"); });
-  tools.POST("/number", [](Context&) { throw Stop::WithValue(42); });
-  tools.POST("/hasError", [](Context&) { HasError("no such column: x", "", -1); });
-  tools.POST("/hasError1", [](Context&) { HasError1("record not found"); });
-  tools.POST("/badBody", [](Context& c) {
+  auto r = std::make_shared<Router>(Chain());
+  auto tools = [&](const char* path, Handler h) { r->Add("POST", std::string("/api/tools") + path, h, {NoCache}); };
+  tools("/assert", [](Context&) { Require(false, "dbId 不能为空！"); });
+  tools("/error", [](Context&) { throw std::runtime_error("boom"); });
+  tools("/number", [](Context&) { throw Stop::WithValue(42); });
+  tools("/hasError", [](Context&) { StopTagged("no such column: x", -1); });
+  tools("/hasError1", [](Context&) { StopWithError("record not found"); });
+  tools("/badBody", [](Context& c) {
     c.Status(400);
-    HasError("parse", "数据解析失败", 500);
+    StopTagged("parse", 500, "数据解析失败");
   });
-  tools.POST("/ok", [](Context& c) { OK(c, "", "Code generated successfully！"); });
-  tools.POST("/err", [](Context& c) {
+  tools("/ok", [](Context& c) { OK(c, "", "Code generated successfully！"); });
+  tools("/err", [](Context& c) {
     std::string first = GenerateMsgIDFromContext(c);
     Err(c, "");
     c.SetHeader("X-First", first);
   });
-  tools.POST("/echo", [](Context& c) {
+  tools("/echo", [](Context& c) {
     Json j = Json::object();
     j["a"] = c.ValueOr("a");
     j["q"] = c.Query("a");
     j["p"] = c.PostForm("a");
     OK(c, j, "");
   });
-  auto pub = r->NewGroup("/api/settings");
-  pub.POST("/map", [](Context& c) { SuccessData(c, Json{{"version", "1.2.1"}}); });
-  pub.POST("/fail", [](Context& c) { Fail(c, "查无此号！"); });
-  r->GET("/plain", [](Context& c) { c.WriteText(200, "hi"); });
+  r->Add("POST", "/api/settings/map", [](Context& c) { SuccessData(c, Json{{"version", "1.2.1"}}); });
+  r->Add("POST", "/api/settings/fail", [](Context& c) { Fail(c, "查无此号！"); });
+  r->Add("GET", "/plain", [](Context& c) { c.WriteText(200, "hi"); });
   return r;
 }
 
@@ -144,8 +148,8 @@ TEST(Router, UnknownPathsAndMethodsAnswerPlain404) {
 }
 
 TEST(Router, CrossSiteRequestsAreRefused) {
-  Router router(RouterOptions{{"devbox.lan"}});
-  router.POST("/api/tools/ok", [](Context& c) { OK(c, nullptr, ""); });
+  Router router(Chain({"devbox.lan"}));
+  router.Add("POST", "/api/tools/ok", [](Context& c) { OK(c, nullptr, ""); });
   struct Case {
     std::vector<std::pair<std::string, std::string>> headers;
     int status;

@@ -168,7 +168,7 @@ TEST(MapTable, SysUserFieldByField) {
   cols[3].ColumnDefault = "0";
   auto tbl = Table("sys_user", "用户表");
   tbl.CreateSql = "CREATE TABLE sys_user (...)";
-  store::Time now = store::Time::Now();
+  Time now = Time::Now();
   store::SysTables t = MapTable(Profile(), tbl, cols, now);
 
   EXPECT_EQ(t.Id, 0);
@@ -270,7 +270,7 @@ TEST(MapTable, KeyFieldsFromLastExactPriColumn) {
       {"no columns", {}, "", ""},
   };
   for (const auto& c : cases) {
-    store::SysTables t = MapTable(Profile(), Table("t"), c.cols, store::Time::Now());
+    store::SysTables t = MapTable(Profile(), Table("t"), c.cols, Time::Now());
     EXPECT_EQ(t.PkGoField, c.goField) << c.name;
     EXPECT_EQ(t.PkJsonField, c.jsonField) << c.name;
     ASSERT_EQ(t.Columns->size(), c.cols.size());
@@ -286,10 +286,10 @@ TEST(MapTable, ModuleNameIsFirstThreeCharactersOfFuncNameLowerCased) {
       {"Ωμέγα", "ωμέ"}, {"表名称", "表名称"},
   };
   for (const auto& c : cases) {
-    store::SysTables t = MapTable(Profile(), Table(std::string(c.in)), {}, store::Time::Now());
+    store::SysTables t = MapTable(Profile(), Table(std::string(c.in)), {}, Time::Now());
     EXPECT_EQ(t.ModuleName, c.want) << c.in;
   }
-  store::SysTables t1 = MapTable(Profile(), Table("t1"), {}, store::Time::Now());
+  store::SysTables t1 = MapTable(Profile(), Table("t1"), {}, Time::Now());
   EXPECT_EQ(t1.FuncName, "t1");
 }
 

@@ -5,7 +5,6 @@
 #include <climits>
 #include <filesystem>
 
-#include "core/stop.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
 
@@ -56,17 +55,15 @@ class ServiceTest : public ::testing::Test {
   std::unique_ptr<store::Store> db;
 };
 
-// The message of a stopped request.
+// The message of the service's refusal.
 template <class F>
-std::string StopMessage(F&& f) {
+std::string RefusalMessage(F&& f) {
   try {
     f();
-  } catch (const Stop& s) {
-    if (s.kind() == Stop::Kind::Envelope) return s.envelope().msg;
-    Json j = Json::parse(s.text(), nullptr, false);
-    return j.is_object() ? j.value("msg", s.text()) : s.text();
+  } catch (const MetaError& e) {
+    return e.what();
   }
-  return "<no stop>";
+  return "<no refusal>";
 }
 
 TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
@@ -136,7 +133,7 @@ TEST_F(ServiceTest, TableNamesOfOneProfile) {
   AddTable(1, "c");
   EXPECT_EQ(SysTableService::ListAllSysTableName(1, *db), (std::vector<std::string>{"a", "a", "c"}));
   EXPECT_TRUE(SysTableService::ListAllSysTableName(5, *db).empty());
-  EXPECT_EQ(StopMessage([&] { SysTableService::ListAllSysTableName(0, *db); }), "dbId不能为空！");
+  EXPECT_EQ(RefusalMessage([&] { SysTableService::ListAllSysTableName(0, *db); }), "dbId不能为空！");
 }
 
 TEST(ClientIds, WholeNumbersOrZero) {

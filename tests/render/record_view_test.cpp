@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/time.h"
 #include "render/record_view.h"
-#include "store/time.h"
 #include "tmpl/tmpl.h"
 
 using namespace vintrel;

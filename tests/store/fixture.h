@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "scoped_tz.h"
 #include "store/store.h"
 
 namespace vintrel::store::testing {
@@ -51,24 +52,6 @@ class StoreTest : public ::testing::Test {
   std::unique_ptr<Store> db;
 };
 
-// Sets TZ for the life of the object and restores it afterwards.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = getenv("TZ")) old_ = old;
-    had_ = getenv("TZ") != nullptr;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using ScopedTz = vintrel::test::ScopedTz;
 
 }  // namespace vintrel::store::testing

@@ -3,7 +3,6 @@
 // loads by key, profile saves and member lookups.
 #include <gtest/gtest.h>
 
-#include "core/stop.h"
 #include "fixture.h"
 #include "store/store.h"
 
@@ -35,15 +34,15 @@ std::vector<std::string> Names(const std::vector<SysColumns>& cols) {
   return out;
 }
 
-// The message a request stop carries (its envelope's msg).
+// True when `f` throws the store's "record not found".
 template <class F>
-std::string StopMessage(F&& f) {
+bool StoreErrorIsNotFound(F&& f) {
   try {
     f();
-  } catch (const Stop& s) {
-    return Json::parse(s.text()).value("msg", "");
+  } catch (const StoreError& e) {
+    return e.IsNotFound();
   }
-  return "<no stop>";
+  return false;
 }
 
 template <class F>
@@ -376,9 +375,9 @@ TEST_F(NamedColumn, ColumnAttributesByName) {
 
 class TableLoad : public StoreTest {};
 
-TEST_F(TableLoad, ByIdStopsWithoutIdAndReportsMissingRows) {
+TEST_F(TableLoad, ByIdReportsMissingRows) {
   SysTables t;
-  EXPECT_EQ(StopMessage([&] { t.LoadById(*db); }), "ID 不能为空！");
+  EXPECT_TRUE(StoreErrorIsNotFound([&] { t.LoadById(*db); }));  // no row has id 0
   t.Id = 99;
   t.TbName = "kept";
   try {
@@ -421,9 +420,11 @@ TEST_F(TableLoad, ByTableNameWithAndWithoutProfile) {
     EXPECT_EQ(q.Id, cs.wantId) << cs.dbId;
     EXPECT_EQ(q.Columns->size(), cs.wantId == a.Id ? 1u : 2u);
   }
+  // An empty name finds nothing, not even a row whose name was cleared.
+  SysTables::UpdateColById(a.Id, "table_name", "", *db);
   SysTables unnamed;
   unnamed.DbId = 1;
-  EXPECT_EQ(StopMessage([&] { unnamed.LoadByTableName(*db); }), "TbName 不能为空！");
+  EXPECT_TRUE(StoreErrorIsNotFound([&] { unnamed.LoadByTableName(*db); }));
   SysTables other;
   other.TbName = "USERS";  // exact name match
   EXPECT_THROW(other.LoadByTableName(*db), StoreError);
@@ -516,6 +517,28 @@ TEST_F(Profiles, SaveReplacesWholeRowOrInsertsWithTheGivenId) {
   SysDb gone;
   gone.Id = 50;
   EXPECT_THROW(gone.LoadById(*db), StoreError);
+}
+
+TEST_F(Profiles, EmptyPasswordOfAStoredProfileMeansTheStoredOne) {
+  SysDb stored;
+  stored.DbName = "shop";
+  stored.Pwd = "secret";
+  stored.Save(*db);
+  struct Case {
+    int64_t id;
+    std::string pwd, want;
+  } cases[] = {
+      {stored.Id, "", "secret"},    // unchanged
+      {stored.Id, "new", "new"},    // a new one is kept
+      {0, "", ""},                  // a profile not saved yet has none
+      {stored.Id + 1, "", ""},      // no such row
+  };
+  for (const auto& c : cases) {
+    SysDb p;
+    p.Id = c.id;
+    p.Pwd = c.pwd;
+    EXPECT_EQ(p.KeepStoredPassword(*db).Pwd, c.want) << c.id << " " << c.pwd;
+  }
 }
 
 // ---- Members and query helpers ------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "core/log.h"
-#include "core/stop.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "target/conn.h"
@@ -16,24 +15,23 @@ namespace {
 using target::ConnCache;
 using target::DbConn;
 
-// The message a stopped request would answer with.
-std::string StopMessage(const Stop& s) {
-  if (s.kind() == Stop::Kind::Envelope) return s.envelope().msg;
-  return s.text();
-}
-
 class ConnCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_MARIADB();
     db_ = store::Store::Open((dir_.path() / ".vintrel").string());
     db_->Migrate();
-    cache_ = std::make_unique<ConnCache>([this](std::string_view id) {
+    cache_ = std::make_unique<ConnCache>(StoreLoader());
+  }
+
+  // Profiles from the test's own store, as the program reads them from its store.
+  target::ProfileLoader StoreLoader() {
+    return [this](std::string_view id) {
       store::SysDb p;
       p.Id = store::ParseWholeNumber(id).value_or(0);
       p.LoadById(*db_);
       return target::dbInfo{p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName};
-    });
+    };
   }
 
   store::SysDb AddProfile(int64_t id, const std::string& pwd = MariaDb::kPassword,
@@ -98,13 +96,13 @@ TEST_F(ConnCacheTest, CachedConnectionOutlivesProfileChanges) {
   EXPECT_NO_THROW(again.GetOrmDB().Query("SELECT 1"));
 }
 
-TEST_F(ConnCacheTest, UnknownProfileStopsAndCachesNothing) {
+TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
   for (std::string id : {"404", "abc", "0"}) {
     try {
       cache_->Get(id);
-      ADD_FAILURE() << id << ": no stop";
-    } catch (const Stop& s) {
-      EXPECT_EQ(StopMessage(s), "record not found") << id;
+      ADD_FAILURE() << id << ": no error";
+    } catch (const target::TargetError& e) {
+      EXPECT_STREQ(e.what(), "record not found") << id;
     }
     EXPECT_FALSE(cache_->Contains(id));
   }
@@ -113,13 +111,23 @@ TEST_F(ConnCacheTest, UnknownProfileStopsAndCachesNothing) {
   EXPECT_TRUE(cache_->Contains("404"));
 }
 
-TEST_F(ConnCacheTest, FailedConnectionStopsAndIsTriedAgainLater) {
+TEST_F(ConnCacheTest, WithoutALoaderNothingOpensUntilOneIsSet) {
+  AddProfile(9);
+  ConnCache bare;
+  EXPECT_THROW(bare.Get("9"), target::TargetError);
+  EXPECT_FALSE(bare.Contains("9"));
+  bare.SetLoader(StoreLoader());
+  EXPECT_EQ(bare.Get("9").DbName, "vintrel_fixture");
+}
+
+TEST_F(ConnCacheTest, FailedConnectionFailsAndIsTriedAgainLater) {
   AddProfile(7, "wrong-secret");
   try {
     cache_->Get("7");
-    ADD_FAILURE() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(StopMessage(s), "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)");
+    ADD_FAILURE() << "no error";
+  } catch (const target::TargetError& e) {
+    EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)");
+    EXPECT_EQ(e.code(), 1045u);  // the client library's code survives the prefix
   }
   EXPECT_FALSE(cache_->Contains("7"));
   AddProfile(7);
@@ -167,9 +175,9 @@ TEST(TestConnInstance, LeavesNothingOpenOrCached) {
 
   try {
     target::TestConnInstance(MariaDb::kReader, "bad", db.host(), db.portText(), "vintrel_fixture");
-    ADD_FAILURE() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(StopMessage(s), "连接数据库失败Access denied for user 'reader'@'127.0.0.1' (using password: YES)");
+    ADD_FAILURE() << "no error";
+  } catch (const target::TargetError& e) {
+    EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'reader'@'127.0.0.1' (using password: YES)");
   }
 }
 

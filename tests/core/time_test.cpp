@@ -1,15 +1,15 @@
-// Text forms of store times: store text, RFC 3339 and form text, with the
-// zero time and non-UTC zones.
-#include "store/time.h"
+// Text forms of times: store text, RFC 3339 and form text, with the zero
+// time and non-UTC zones.
+#include "core/time.h"
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "scoped_tz.h"
 
-namespace vintrel::store {
+namespace vintrel {
 namespace {
 
-using testing::ScopedTz;
+using test::ScopedTz;
 
 constexpr int64_t k20240305T010701Z = 1709600821;
 
@@ -128,4 +128,4 @@ TEST(StoreTime, LocalTimesFollowDaylightSaving) {
 }
 
 }  // namespace
-}  // namespace vintrel::store
+}  // namespace vintrel

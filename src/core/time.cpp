@@ -3,13 +3,13 @@
 // Civil dates use the proleptic Gregorian calendar for every year from 1 to
 // 9999, computed here rather than through the C library so that the zero time
 // (year 1) and fixed offsets work the same on every platform.
-#include "store/time.h"
+#include "core/time.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-namespace vintrel::store {
+namespace vintrel {
 namespace {
 
 struct Civil {
@@ -243,4 +243,4 @@ std::optional<Time> Time::ParseFormLocal(std::string_view text) {
   return t;
 }
 
-}  // namespace vintrel::store
+}  // namespace vintrel

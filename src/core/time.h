@@ -1,4 +1,4 @@
-// Points in time as the store keeps them.
+// Points in time, as the store keeps them and the target readers report them.
 //
 // A `Time` is an instant (seconds and nanoseconds since 1970-01-01 UTC) plus
 // the UTC offset it was observed in, so that a value read back from the store
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace vintrel::store {
+namespace vintrel {
 
 struct Time {
   // Seconds of 0001-01-01T00:00:00Z since the Unix epoch.
@@ -55,4 +55,4 @@ struct Time {
   bool SameInstant(const Time& o) const { return seconds == o.seconds && nanos == o.nanos; }
 };
 
-}  // namespace vintrel::store
+}  // namespace vintrel
