@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/page.h"
+#include "core/text.h"
 
 namespace vintrel::target {
 
@@ -148,8 +149,8 @@ TablePage MysqlTableService::ListTables(DbConn& conn, std::string_view nameFilte
   std::string where = " FROM information_schema.tables WHERE table_schema= ? ";
   std::vector<SqlValue> args{conn.DbName};
   if (!nameFilter.empty()) {
-    where += "AND TABLE_NAME like ? ";
-    args.emplace_back("%" + std::string(nameFilter) + "%");
+    where += "AND TABLE_NAME like ? ESCAPE '!' ";
+    args.emplace_back(LikeContaining(nameFilter));
   }
   int64_t size = page.GetPageSize();
   std::string sql = "SELECT " + std::string(kTableColumns) + where;
