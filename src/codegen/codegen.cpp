@@ -170,8 +170,11 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
   tpl.pathDist = std::move(dist);
   tpl.nameDist = std::move(name);
   // Both the directory that will be created and the file must stay below
-  // the output root: a name such as "../../x" must not reach elsewhere.
-  return Inside(tpl.pathDist, kOutputRoot, true) && Inside(DestinationPath(tpl), kOutputRoot, false);
+  // the output root: a name such as "../../x" must not reach elsewhere, nor
+  // a symbolic link below the root (the file is written by FileCreateBelow,
+  // which follows none).
+  return Inside(tpl.pathDist, kOutputRoot, true) && Inside(DestinationPath(tpl), kOutputRoot, false) &&
+         render::NoLinkBelow(std::string(kOutputRoot), DestinationPath(tpl));
 }
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
@@ -211,7 +214,7 @@ GenResult CodeGenService::GenCode(const store::SysTables& table) {
     replaceTplVar(table, tpl);
     // A half-rendered file is not written: it would replace a good file of
     // an earlier generation with broken code.
-    if (!err) err = render::FileCreate(text, DestinationPath(tpl));
+    if (!err) err = render::FileCreateBelow(std::string(kOutputRoot), text, DestinationPath(tpl));
     if (err) {
       VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
       result.failures.push_back({SourcePath(tpl), *err});

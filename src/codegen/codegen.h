@@ -61,9 +61,9 @@ struct CodeGenService {
   // A missing root or unreadable directory gives what could be found.
   static std::vector<TplInfo> ListTpl(const std::string& root);
 
-  // The destination of `tpl` for `table` (pathDist and nameDist), without
-  // touching the disk. Returns false when the destination, once normalised,
-  // would not lie inside "app_gen/codes".
+  // The destination of `tpl` for `table` (pathDist and nameDist); creates
+  // nothing. Returns false when the destination, once normalised, would not
+  // lie inside "app_gen/codes", or a symbolic link below it is on the way.
   static bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
 
   // Fills pathDist and nameDist and creates the destination directory. A

@@ -88,7 +88,7 @@ void GenApi::GenCode(http::Context& c) {
   store::BindForm(req, c.Form());
   store::SysTables table = LoadTable(req.Id);
   GenResult result = CodeGenService::GenCode(table);
-  OpenLaterInBackground({"app_gen"});
+  OpenForLocalRequest(c.ClientIp(), {"app_gen"});
   if (!result.failures.empty()) {
     // The templates that rendered were written; name the ones that were not.
     http::StopWithError("Code generation failed for " + std::to_string(result.failures.size()) + " template(s):\n" +

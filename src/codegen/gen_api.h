@@ -13,7 +13,8 @@ namespace vintrel::codegen::GenApi {
 void PreviewCode(http::Context& c);
 
 // genCode: `id` of a stored table -> files below "app_gen/codes"; the output
-// folder is opened a moment later.
+// folder is opened a moment later for a client on this machine
+// (OpenForLocalRequest).
 void GenCode(http::Context& c);
 
 }  // namespace vintrel::codegen::GenApi

@@ -1,8 +1,11 @@
 // Desktop opener on Linux: xdg-open, run without a shell so the target is
-// one argument whatever characters it holds.
+// one argument whatever characters it holds; openings on request limited to
+// local clients and spaced out.
 #include "core/desktop.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -43,6 +47,32 @@ void OpenLaterInBackground(std::vector<std::string> targets) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     for (const auto& t : targets) OpenWithDesktop(t);
   }).detach();
+}
+
+bool IsLoopbackAddress(std::string_view address) {
+  std::string text(address);
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  // An IPv4 client of a dual-stack socket: ::ffff:127.x.x.x.
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool OpenForLocalRequest(std::string_view clientAddress, std::vector<std::string> targets) {
+  if (!IsLoopbackAddress(clientAddress)) return false;
+  using Clock = std::chrono::steady_clock;
+  static std::mutex mu;
+  static std::optional<Clock::time_point> last;
+  {
+    std::lock_guard lock(mu);
+    auto now = Clock::now();
+    if (last && now - *last < std::chrono::seconds(kDesktopOpenIntervalSeconds)) return false;
+    last = now;
+  }
+  OpenLaterInBackground(std::move(targets));
+  return true;
 }
 
 }  // namespace vintrel

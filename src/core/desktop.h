@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vintrel {
@@ -17,5 +18,19 @@ std::optional<std::string> OpenWithDesktop(const std::string& target);
 // order, ignoring failures: the output of a generation is shown after the
 // answer has reached the browser.
 void OpenLaterInBackground(std::vector<std::string> targets);
+
+// True when `address` (a peer address as the server reports it, such as
+// "127.0.0.1", "::1" or "::ffff:127.0.0.1") is a loopback address.
+bool IsLoopbackAddress(std::string_view address);
+
+// Least time between two desktop openings on request.
+inline constexpr int kDesktopOpenIntervalSeconds = 5;
+
+// OpenLaterInBackground for the request of a client at `clientAddress`.
+// Windows appear on this machine's desktop, so only a request from this
+// machine (a loopback address) opens them, and at most once every
+// kDesktopOpenIntervalSeconds: requests in between open nothing. Returns
+// whether an opening was started.
+bool OpenForLocalRequest(std::string_view clientAddress, std::vector<std::string> targets);
 
 }  // namespace vintrel

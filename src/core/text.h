@@ -1,10 +1,13 @@
 // Small text helpers for protocol tokens, header names, file extensions and
 // identifiers: ASCII case mapping and comparison (bytes outside ASCII, such
 // as the parts of a UTF-8 character, are never changed or folded), trimming
-// blanks, and splitting at a separator.
+// blanks, splitting at a separator, whole numbers, and LIKE patterns.
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +58,38 @@ inline std::vector<std::string> Split(std::string_view text, char sep) {
     out.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// Whole decimal number with an optional sign ("+" or "-"), nothing else:
+// no blanks, no fraction, within int64. Empty on failure.
+inline std::optional<int64_t> ParseWholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// The escape character of the patterns made by LikeContaining; the SQL says
+// "LIKE ? ESCAPE '!'". Neither SQLite nor MySQL gives it a meaning of its own
+// inside a quoted literal, whatever the SQL mode.
+inline constexpr char kLikeEscape = '!';
+
+// The LIKE pattern (with ESCAPE '!') of values containing `text` as it is
+// typed: "%" + text + "%", with "%", "_" and "!" inside made literal.
+inline std::string LikeContaining(std::string_view text) {
+  std::string out = "%";
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == kLikeEscape) out += kLikeEscape;
+    out += c;
+  }
+  out += '%';
+  return out;
 }
 
 }  // namespace vintrel

@@ -47,17 +47,17 @@ void GenApi::GenDoc(http::Context& c) {
   store::SysDb profile = LoadProfile(c);
   DocResult result = Export(typeCode, profile);
   if (result.error) http::StopWithError(*result.error);
-  ShowDocumentLater(result.fileName);
+  ShowDocumentLater(result.fileName, c.ClientIp());
   http::OK(c, "", "success！");
 }
 
-void ShowDocumentLater(const std::string& fileName) {
+void ShowDocumentLater(const std::string& fileName, const std::string& clientAddress) {
   std::vector<std::string> targets;
   // The name goes into the address as it is: the browser encodes it.
   if (AppConfig().Read("biz", "open_file") == "1")
     targets.push_back("http://" + GetLocalIp() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
   targets.push_back(kOutputDir);
-  OpenLaterInBackground(std::move(targets));
+  OpenForLocalRequest(clientAddress, std::move(targets));
 }
 
 }  // namespace vintrel::docs

@@ -22,7 +22,9 @@ void GenDoc(http::Context& c);
 
 // One second from now, on a task of its own: opens the document's address
 // (http://<GetLocalIp>:<port>/app_gen/<fileName>) when the setting
-// biz/open_file is exactly "1", then the directory "app_gen".
-void ShowDocumentLater(const std::string& fileName);
+// biz/open_file is exactly "1", then the directory "app_gen". Only for a
+// client on this machine, and not again within a few seconds
+// (OpenForLocalRequest).
+void ShowDocumentLater(const std::string& fileName, const std::string& clientAddress);
 
 }  // namespace vintrel::docs

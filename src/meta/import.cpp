@@ -79,7 +79,8 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
 }
 
 void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames) {
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
+  target::DbConn& conn = *held;
   const int64_t profileId = WholeNumberOrZero(dbId);
   for (const auto& name : tableNames) {
     auto table = LookUpTable(conn, name);
@@ -103,7 +104,8 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
     throw MetaError(std::string(kProfileUnreadable));
   }
 
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
+  target::DbConn& conn = *held;
   auto tables = IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
                                         : target::MysqlTableService::ListAllTables(conn, true);
   StoredProfile stored = ReadStoredProfile(profile.Id);

@@ -50,7 +50,8 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     // below reports an unknown profile itself.
   }
 
-  target::DbConn& conn = target::GetConnInstance(dbId);
+  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
+  target::DbConn& conn = *held;
   // A failed read must not answer success with nothing merged: it is thrown.
   auto columns = dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
                                    : target::MysqlTableService::ListColFromMysql(conn, tableName);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/page.h"
+#include "core/text.h"
 #include "meta/error.h"
 #include "store/store.h"
 
@@ -23,8 +24,9 @@ SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTable
     where += cond;
     args.push_back(std::move(v));
   };
-  if (!filter.TbName.empty()) add("\"table_name\" LIKE ?", "%" + filter.TbName + "%");
-  if (!filter.TableComment.empty()) add("\"table_comment\" LIKE ?", "%" + filter.TableComment + "%");
+  if (!filter.TbName.empty()) add("\"table_name\" LIKE ? ESCAPE '!'", LikeContaining(filter.TbName));
+  if (!filter.TableComment.empty())
+    add("\"table_comment\" LIKE ? ESCAPE '!'", LikeContaining(filter.TableComment));
   if (!filter.DbName.empty()) add("\"db_name\"=?", filter.DbName);
   if (filter.DbId != 0) add("\"db_id\"=?", filter.DbId);
 

@@ -55,9 +55,10 @@ struct SysTableService {
   static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
                                          store::Store& db = store::Db());
 
-  // One page of stored tables matching `filter` (TbName and TableComment as
-  // LIKE "%text%" with their wildcards kept, DbName equal, DbId equal; each
-  // only when set), highest sort first, and the count of all matches. Paging
+  // One page of stored tables matching `filter` (TbName and TableComment
+  // contained as typed, "%" and "_" plain characters, ASCII case ignored;
+  // DbName equal, DbId equal; each only when set), highest sort first, and
+  // the count of all matches. Paging
   // follows PageOffset (core/page.h): page indexes 0 and 1 give the first
   // page; page size 0 gives an empty page, a negative one every match.
   // Throws StoreError.

@@ -60,6 +60,41 @@ std::optional<std::string> MakeDirs(const std::string& path) {
   return std::nullopt;
 }
 
+// Writes all of `content` to the open file `fd` (named `path` in errors).
+std::optional<std::string> WriteWhole(int fd, std::string_view content, const std::string& path) {
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string err = Errno("write", path);
+      StdLog(err);
+      return err;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return std::nullopt;
+}
+
+// The steps of `path` below `root`, both taken as written with "." and ".."
+// resolved; empty when `path` is not below `root`.
+std::optional<std::vector<std::string>> StepsBelow(const std::string& root, const std::string& path) {
+  fs::path rel = fs::path(path).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
+  if (rel.empty()) return std::nullopt;  // one absolute, the other not
+  std::vector<std::string> steps;
+  for (const auto& step : rel) {
+    if (step == "..") return std::nullopt;
+    if (!step.empty() && step != ".") steps.push_back(step.string());
+  }
+  return steps;
+}
+
+// True when `name` in the directory `dir` is a symbolic link.
+bool IsLinkAt(int dir, const char* name) {
+  struct stat st {};
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Names of a directory's entries in ascending byte order.
 std::vector<std::string> SortedEntries(const std::string& dir, bool& ok) {
   std::vector<std::string> names;
@@ -180,18 +215,48 @@ std::optional<std::string> FileCreate(std::string_view content, const std::strin
     StdLog(err);
     return err;
   }
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(f.fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string err = Errno("write", path);
-      StdLog(err);
-      return err;
-    }
-    done += static_cast<size_t>(n);
+  return WriteWhole(f.fd, content, path);
+}
+
+bool NoLinkBelow(const std::string& root, const std::string& path) {
+  auto steps = StepsBelow(root, path);
+  if (!steps) return false;
+  fs::path at = root;
+  for (const auto& step : *steps) {
+    at /= step;
+    struct stat st {};
+    // A step that does not exist yet has nothing below it to look at.
+    if (::lstat(at.c_str(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode)) return false;
   }
-  return std::nullopt;
+  return true;
+}
+
+std::optional<std::string> FileCreateBelow(const std::string& root, std::string_view content,
+                                           const std::string& path) {
+  const std::string refused = std::string(kInvalidFilePath) + ": " + path;
+  auto steps = StepsBelow(root, path);
+  if (!steps || steps->empty()) return refused;
+  if (auto err = MakeDirs(root)) return err;
+  Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return Errno("open", root);
+  for (size_t i = 0; i + 1 < steps->size(); ++i) {
+    const char* name = (*steps)[i].c_str();
+    int next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && (::mkdirat(dir.fd, name, 0777) == 0 || errno == EEXIST))
+      next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return IsLinkAt(dir.fd, name) ? refused : Errno("open", path);
+    ::close(dir.fd);
+    dir.fd = next;
+  }
+  const char* name = steps->back().c_str();
+  Fd f{::openat(dir.fd, name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)};
+  if (f.fd < 0) {
+    std::string err = IsLinkAt(dir.fd, name) ? refused : Errno("open", path);
+    StdLog(err);
+    return err;
+  }
+  return WriteWhole(f.fd, content, path);
 }
 
 std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath) {
@@ -237,8 +302,8 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
     // Absolute names, "..", and back-slash tricks all end up outside the root here.
     bool absolute = name.starts_with('/') || (name.size() > 1 && name[1] == ':');
     if (absolute || name.find('\\') != std::string::npos || !target.starts_with(root + "/")) {
-      std::cout << "invalid file path" << std::endl;
-      return "invalid file path";
+      std::cout << kInvalidFilePath << std::endl;
+      return std::string(kInvalidFilePath);
     }
     zip_uint8_t opsys = 0;
     zip_uint32_t attrs = 0;

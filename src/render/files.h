@@ -40,6 +40,24 @@ bool FileExist(const std::string& path);
 // directory must exist. Returns the error text on failure.
 std::optional<std::string> FileCreate(std::string_view content, const std::string& path);
 
+// The text of every refusal of a path outside its root.
+inline constexpr std::string_view kInvalidFilePath = "invalid file path";
+
+// True when no symbolic link lies on the way from `root` to `path`: each
+// existing step below `root` is looked at without following it (`root`
+// itself may be a link). `path` must lie below `root` as written (".."
+// steps resolved); a path outside it answers false.
+bool NoLinkBelow(const std::string& root, const std::string& path);
+
+// FileCreate for a path below the directory `root` that no symbolic link
+// below `root` can send elsewhere: the missing directories on the way are
+// created (0777) and every step, the file included, is opened without
+// following links. A path outside `root`, or a link anywhere below it on the
+// way, writes nothing and gives "invalid file path: <path>"; other failures
+// are reported as FileCreate reports them.
+std::optional<std::string> FileCreateBelow(const std::string& root, std::string_view content,
+                                           const std::string& path);
+
 // Packs the tree below `sourceDir` into a new archive at `archivePath`:
 // depth first, entries in ascending byte order of their names, directories as
 // "name/" entries without data, files compressed with Deflate and carrying

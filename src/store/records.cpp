@@ -115,11 +115,19 @@ void SysDb::DeleteById(int64_t id, Store& db) {
   tx.Commit();
 }
 
-SysDb& SysDb::KeepStoredPassword(Store& db) {
-  if (Id == 0 || !Pwd.empty()) return *this;
-  auto conn = db.Acquire();
-  if (auto stored = LoadRow<SysDb>(*conn, Id)) Pwd = std::move(stored->Pwd);
-  return *this;
+SysDb::StoredPassword SysDb::KeepStoredPassword(Store& db) {
+  if (Id == 0 || !Pwd.empty()) return StoredPassword::NotNeeded;
+  std::optional<SysDb> stored;
+  {
+    auto conn = db.Acquire();
+    stored = LoadRow<SysDb>(*conn, Id);
+  }
+  if (!stored || stored->Pwd.empty()) return StoredPassword::NotNeeded;
+  bool sameServer = DbType == stored->DbType && Host == stored->Host && Port == stored->Port &&
+                    User == stored->User;
+  if (!sameServer) return StoredPassword::Withheld;
+  Pwd = std::move(stored->Pwd);
+  return StoredPassword::Kept;
 }
 
 // ---- SysColumns ---------------------------------------------------------------

@@ -77,10 +77,19 @@ struct SysDb : Model {
   SysDb& Insert(Store& db = Db());
   // Deletes the row with `id`; a missing row is no error.
   static void DeleteById(int64_t id, Store& db = Db());
+  // What KeepStoredPassword did with this record's password.
+  enum class StoredPassword {
+    NotNeeded,  // a password was given, or no stored profile is named
+    Kept,       // the stored one was taken
+    Withheld,   // the profile has one, but the record names another server
+  };
   // A client editing a profile never sees its password, so an empty password
   // on a stored profile (non-zero `Id`) means "unchanged": takes the password
-  // of the row with `Id`. Without such a row the password stays empty.
-  SysDb& KeepStoredPassword(Store& db = Db());
+  // of the row with `Id`, but only while type, host, port and user are those
+  // of the row (compared as texts). A record that points elsewhere keeps its
+  // empty password: the stored one is never sent to a server it was not
+  // saved for. Without such a row the password stays empty.
+  StoredPassword KeepStoredPassword(Store& db = Db());
 };
 
 // One column of an imported table.

@@ -26,6 +26,7 @@
 #include <variant>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "store/records.h"
 
 namespace vintrel::store {
@@ -379,8 +380,8 @@ void from_json(const Json& j, R& r) {
 
 // ---- Forms ----------------------------------------------------------------
 
-// Whole decimal number with an optional sign, nothing else; empty on failure.
-std::optional<int64_t> ParseWholeNumber(std::string_view text);
+// Whole decimal number with an optional sign, nothing else (core/text.h).
+using vintrel::ParseWholeNumber;
 // "1", "t", "T", "TRUE", "true", "True" and their "0"/false counterparts.
 std::optional<bool> ParseFlag(std::string_view text);
 

@@ -18,6 +18,11 @@ namespace {
 constexpr std::string_view kDbNameRequired = "dbName 不能为空！";
 constexpr std::string_view kIdRequired = "ID 不能为空！";
 constexpr std::string_view kDbIdRequired = "数据库id不能为空！";
+// Added to a failed connection test whose empty password did not stand for
+// the stored one (see SysDb::KeepStoredPassword): the form's hint says an
+// empty password keeps the stored one, so the user learns why it did not.
+constexpr std::string_view kStoredPasswordWithheld =
+    "（类型、主机、端口或用户已改变，已保存的密码不会发给改变后的服务器，请输入密码）";
 
 // A profile from a JSON body (by JSON keys) or from the query and form body
 // (by form keys). Values that cannot be read leave their field at zero.
@@ -38,10 +43,10 @@ Json Shown(store::SysDb r) {
   return store::ToJson(r);
 }
 
-// The cached connection of profile `dbId`. A profile that cannot be read or
-// reached stops the request with the cache's text.
-target::DbConn& ConnectionOf(const std::string& dbId) {
-  return http::OrStopWithError([&]() -> target::DbConn& { return target::GetConnInstance(dbId); });
+// The cached connection of profile `dbId`, held for the request. A profile
+// that cannot be read or reached stops the request with the cache's text.
+std::shared_ptr<target::DbConn> ConnectionOf(const std::string& dbId) {
+  return http::OrStopWithError([&] { return target::GetConnInstance(dbId); });
 }
 
 // Text of a whole-number request value, or `fallback` when absent or not a number.
@@ -63,15 +68,28 @@ void SysDBApi::ListDBSqlite(http::Context& c) {
 void SysDBApi::SaveDBSqlite(http::Context& c) {
   store::SysDb r = BindSysDb(c);
   http::Require(!r.DbName.empty(), kDbNameRequired);
-  http::OrStopTagged([&] { r.KeepStoredPassword().Save(); }, -1);
+  http::OrStopTagged(
+      [&] {
+        r.KeepStoredPassword();
+        r.Save();
+      },
+      -1);
+  // The pool opened with the old fields is not used again.
+  target::Connections().Forget(std::to_string(r.Id));
   http::OK(c, Shown(std::move(r)), "");
 }
 
 void SysDBApi::TestConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
   http::Require(!r.DbName.empty(), kDbNameRequired);
-  http::OrStopWithError([&] { r.KeepStoredPassword(); });
-  http::OrStopWithError([&] { target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName); });
+  auto password = http::OrStopWithError([&] { return r.KeepStoredPassword(); });
+  try {
+    target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName);
+  } catch (const std::exception& e) {
+    std::string msg = e.what();
+    if (password == store::SysDb::StoredPassword::Withheld) msg += kStoredPasswordWithheld;
+    http::StopWithError(msg);
+  }
   http::OK(c, nullptr, "Test Success！");
 }
 
@@ -92,6 +110,7 @@ void SysDBApi::DelConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
   http::Require(r.Id != 0, kIdRequired);
   http::OrStopWithError([&] { store::SysDb::DeleteById(r.Id); });
+  target::Connections().Forget(std::to_string(r.Id));
   http::OK(c, Shown(std::move(r)), "");
 }
 
@@ -101,7 +120,8 @@ void DbTableApi::ListDBTable(http::Context& c) {
   page.pageSize = NumberOr(c, "pageSize", page.pageSize);
   std::string dbId = c.ValueOr("dbId");
   http::Require(!dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = ConnectionOf(dbId);
+  std::shared_ptr<target::DbConn> held = ConnectionOf(dbId);
+  target::DbConn& conn = *held;
   std::string tableName = c.ValueOr("tableName");
 
   std::vector<target::MysqlTable> tables;
@@ -131,7 +151,8 @@ void DbTableApi::ListDBTable(http::Context& c) {
 void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
   http::Require(!dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = ConnectionOf(dbId);
+  std::shared_ptr<target::DbConn> held = ConnectionOf(dbId);
+  target::DbConn& conn = *held;
   std::string sql;
   try {
     sql = target::MysqlTableService::GetTablesCreateSQL(conn, c.ValueOr("tableName"));
@@ -145,7 +166,8 @@ void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
 void DbTableApi::AlterDBTableComment(http::Context& c) {
   std::string dbId = c.ValueOr("dbId");
   http::Require(!dbId.empty(), kDbIdRequired);
-  target::DbConn& conn = ConnectionOf(dbId);
+  std::shared_ptr<target::DbConn> held = ConnectionOf(dbId);
+  target::DbConn& conn = *held;
   try {
     target::MysqlTableService::AlterTableComment(conn, c.ValueOr("tableName"), c.ValueOr("comment"));
   } catch (const target::TargetError& e) {

@@ -7,7 +7,10 @@
 // "pwd" as the empty text. A client editing a profile therefore sends an
 // empty password to mean "unchanged": a save or test naming an existing
 // profile (non-zero id) with an empty password uses the stored one, and a
-// copy with an empty password takes the password of the profile it names.
+// copy with an empty password takes the password of the profile it names,
+// each only while type, host, port and user are the stored ones. Otherwise
+// the empty password is sent (or saved) as it is, and a failed test says
+// that the stored password was not sent.
 #pragma once
 
 namespace vintrel::http {

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/page.h"
+#include "core/text.h"
 
 namespace vintrel::target {
 
@@ -140,7 +141,7 @@ std::vector<std::string> CommonService::RawArr(Pool& db, std::string_view sql, c
 // ---- MySQL reader -----------------------------------------------------------
 
 TablePage MysqlTableService::ListTables(std::string_view dbId, std::string_view nameFilter, PageReq& page) {
-  return ListTables(GetConnInstance(dbId), nameFilter, page);
+  return ListTables(*GetConnInstance(dbId), nameFilter, page);
 }
 
 TablePage MysqlTableService::ListTables(DbConn& conn, std::string_view nameFilter, PageReq& page) {
@@ -148,8 +149,8 @@ TablePage MysqlTableService::ListTables(DbConn& conn, std::string_view nameFilte
   std::string where = " FROM information_schema.tables WHERE table_schema= ? ";
   std::vector<SqlValue> args{conn.DbName};
   if (!nameFilter.empty()) {
-    where += "AND TABLE_NAME like ? ";
-    args.emplace_back("%" + std::string(nameFilter) + "%");
+    where += "AND TABLE_NAME like ? ESCAPE '!' ";
+    args.emplace_back(LikeContaining(nameFilter));
   }
   int64_t size = page.GetPageSize();
   std::string sql = "SELECT " + std::string(kTableColumns) + where;
@@ -170,7 +171,7 @@ TablePage MysqlTableService::ListTables(DbConn& conn, std::string_view nameFilte
 }
 
 std::vector<MysqlTable> MysqlTableService::ListAllTables(std::string_view dbId, bool withCols) {
-  return ListAllTables(GetConnInstance(dbId), withCols);
+  return ListAllTables(*GetConnInstance(dbId), withCols);
 }
 
 std::vector<MysqlTable> MysqlTableService::ListAllTables(DbConn& conn, bool withCols) {
@@ -206,7 +207,7 @@ std::optional<MysqlTable> MysqlTableService::GetMysqlTable(Pool& db, std::string
 
 std::vector<DBColumn> MysqlTableService::ListColFromMysql(std::string_view dbId, std::string_view tableName) {
   if (tableName.empty()) throw TargetError(std::string(kEmptyTableName));
-  return ListColFromMysql(GetConnInstance(dbId), tableName);
+  return ListColFromMysql(*GetConnInstance(dbId), tableName);
 }
 
 std::vector<DBColumn> MysqlTableService::ListColFromMysql(DbConn& conn, std::string_view tableName) {
@@ -222,7 +223,7 @@ std::vector<DBColumn> MysqlTableService::ListColFromMysql(DbConn& conn, std::str
 }
 
 std::string MysqlTableService::GetTablesCreateSQL(std::string_view dbId, std::string_view tableName) {
-  return GetTablesCreateSQL(GetConnInstance(dbId), tableName);
+  return GetTablesCreateSQL(*GetConnInstance(dbId), tableName);
 }
 
 std::string MysqlTableService::GetTablesCreateSQL(DbConn& conn, std::string_view tableName) {
@@ -234,7 +235,7 @@ std::string MysqlTableService::GetTablesCreateSQL(DbConn& conn, std::string_view
 
 void MysqlTableService::AlterTableComment(std::string_view dbId, std::string_view tableName,
                                           std::string_view comment) {
-  AlterTableComment(GetConnInstance(dbId), tableName, comment);
+  AlterTableComment(*GetConnInstance(dbId), tableName, comment);
 }
 
 void MysqlTableService::AlterTableComment(DbConn& conn, std::string_view tableName, std::string_view comment) {
@@ -247,7 +248,7 @@ void MysqlTableService::AlterTableComment(DbConn& conn, std::string_view tableNa
 // ---- Doris reader -----------------------------------------------------------
 
 std::vector<MysqlTable> DorisTableService::ListAllTables(std::string_view dbId, bool withCols) {
-  return ListAllTables(GetConnInstance(dbId), withCols);
+  return ListAllTables(*GetConnInstance(dbId), withCols);
 }
 
 std::vector<MysqlTable> DorisTableService::ListAllTables(DbConn& conn, bool withCols) {
@@ -290,7 +291,7 @@ std::optional<MysqlTable> DorisTableService::GetMysqlTable(Pool& db, std::string
 }
 
 std::vector<DBColumn> DorisTableService::ListColFromMysql(std::string_view dbId, std::string_view tableName) {
-  return ListColFromMysql(GetConnInstance(dbId), tableName);
+  return ListColFromMysql(*GetConnInstance(dbId), tableName);
 }
 
 std::vector<DBColumn> DorisTableService::ListColFromMysql(DbConn& conn, std::string_view tableName) {
@@ -309,7 +310,7 @@ std::vector<DBColumn> DorisTableService::ListColFromMysql(DbConn& conn, std::str
 }
 
 std::vector<DBColumn> DorisTableService::listColFromMysqlByShowCol(std::string_view dbId, std::string_view tableName) {
-  return listColFromMysqlByShowCol(GetConnInstance(dbId), tableName);
+  return listColFromMysqlByShowCol(*GetConnInstance(dbId), tableName);
 }
 
 std::vector<DBColumn> DorisTableService::listColFromMysqlByShowCol(DbConn& conn, std::string_view tableName) {

@@ -97,8 +97,8 @@ struct TablePage {
 };
 
 struct MysqlTableService {
-  // One page of the schema's tables whose name contains `nameFilter` (LIKE
-  // "%filter%", wildcards inside keep their meaning; empty: all), in the
+  // One page of the schema's tables whose name contains `nameFilter` as typed
+  // ("%" and "_" inside are plain characters; empty: all), in the
   // server's order, and the count of all matching tables. A page size of 0
   // becomes 10 (in `page` too); page indexes 0 and 1 both give the first
   // page; a negative page size gives every matching table.

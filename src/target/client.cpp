@@ -3,7 +3,10 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <cstdio>
@@ -44,6 +47,26 @@ bool Digits(std::string_view s, size_t pos, size_t n, int& out) {
     out = out * 10 + (s[i] - '0');
   }
   return true;
+}
+
+// Turns on TCP keep-alive with this layer's timing. A socket that refuses
+// keeps the system's defaults; the read and write limits still hold.
+void KeepAlive(int fd) {
+  int on = 1, idle = kKeepAliveIdleSeconds, interval = kKeepAliveIntervalSeconds, probes = kKeepAliveProbes;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+// The failure of a connection attempt. The client library names a plug-in
+// it refused from a buffer it has already reused, so that text is replaced.
+TargetError ConnectError(MYSQL* m) {
+  unsigned code = mysql_errno(m);
+  if (code == CR_PLUGIN_NOT_ALLOWED)
+    return TargetError(code, std::string("Authentication plugin not allowed: the server asked for one outside ") +
+                                 kAllowedAuthPlugins + " (a password is never sent as clear text)");
+  return TargetError(code, mysql_error(m));
 }
 
 // Errors after which the connection cannot be used again.
@@ -113,18 +136,25 @@ std::unique_ptr<Client> Client::Connect(const ConnectParams& params, std::atomic
   MYSQL* m = mysql_init(nullptr);
   if (!m) throw TargetError(CR_OUT_OF_MEMORY, "out of memory");
   unsigned timeout = kConnectTimeoutSeconds;
+  unsigned ioTimeout = static_cast<unsigned>(params.ioTimeoutSeconds);
   unsigned protocol = MYSQL_PROTOCOL_TCP;
   unsigned localInfile = 0;
+  my_bool cleartext = 0;
   mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+  mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
   mysql_options(m, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+  mysql_options(m, MYSQL_ENABLE_CLEARTEXT_PLUGIN, &cleartext);
+  mysql_options(m, MARIADB_OPT_RESTRICTED_AUTH, kAllowedAuthPlugins);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (!mysql_real_connect(m, params.host.c_str(), params.user.c_str(), params.password.c_str(),
                           params.database.c_str(), *port, nullptr, 0)) {
-    TargetError err(mysql_errno(m), mysql_error(m));
+    TargetError err = ConnectError(m);
     mysql_close(m);
     throw err;
   }
+  KeepAlive(static_cast<int>(mysql_get_socket(m)));
   return std::unique_ptr<Client>(new Client(m, queryCounter));
 }
 

@@ -7,6 +7,12 @@
 // 4-byte characters in comments and create statements arrive intact, a
 // 5-second limit on connecting including the server's greeting, and LOCAL
 // INFILE refused, so that a server cannot ask this program for its files.
+// A server that stops answering cannot hold a request for good: every read
+// and write gives up after kIoTimeoutSeconds, and TCP keep-alive notices a
+// peer that vanished while a connection sat idle in a pool. Only
+// authentication plug-ins that never put the password on the wire as it is
+// are allowed (kAllowedAuthPlugins): a server asking for the clear-text or
+// dialog plug-ins is refused before the password is sent.
 //
 // Values are never pasted into statements as they come: each "?" outside
 // quotes and comments is replaced by the value as a literal, texts escaped
@@ -41,6 +47,21 @@ using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
 
 // Limit on opening a connection, the server's greeting and login included.
 inline constexpr int kConnectTimeoutSeconds = 5;
+// Limit on each read and each write of an open connection. Catalogue reads of
+// large schemas and comment changes waiting for a table lock stay well
+// within it; a server that stopped answering is given up after it.
+inline constexpr int kIoTimeoutSeconds = 60;
+// TCP keep-alive of every connection: first probe after this many idle
+// seconds, then a probe every kKeepAliveIntervalSeconds, the connection
+// given up after kKeepAliveProbes unanswered ones.
+inline constexpr int kKeepAliveIdleSeconds = 60;
+inline constexpr int kKeepAliveIntervalSeconds = 10;
+inline constexpr int kKeepAliveProbes = 3;
+// The authentication plug-ins a server may ask for. Left out: the clear-text
+// plug-in and "dialog", which send the password as it is (this program
+// opens no TLS to targets).
+inline constexpr const char* kAllowedAuthPlugins =
+    "mysql_native_password,caching_sha2_password,sha256_password,client_ed25519";
 
 struct ConnectParams {
   std::string user;
@@ -48,6 +69,7 @@ struct ConnectParams {
   std::string host;
   std::string port;  // decimal text, as kept in a profile
   std::string database;
+  int ioTimeoutSeconds = kIoTimeoutSeconds;  // tests shorten it
 };
 
 // A whole result read into memory. NULL cells are empty optionals.

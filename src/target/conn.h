@@ -1,18 +1,23 @@
 // Target connections by profile id: the process-wide connection cache.
 //
 // Every operation on a target database names it by the id of a connection
-// profile (a `sys_db` row) and asks this cache for its `DbConn`. The first
-// request for an id text reads the profile, opens a connection pool for it
-// (at most 10 idle and 50 open connections) and keeps it for the rest of the
-// process; later requests for the same text share that pool. Entries are
-// never refreshed or removed: a profile edited or deleted after its pool was
-// opened keeps being served from the old fields until the process ends. The
-// id is taken as text exactly as the caller passes it, so "5" and "05" are
-// two entries (two pools to the same profile).
+// profile (a `sys_db` row) and asks this cache for its `DbConn`. The id is
+// read as a whole number ("4", "04" and "+4" name one profile and share one
+// entry); text that is no whole number names no profile. The first request
+// for an id reads the profile, opens a connection pool for it (at most 10
+// idle and 50 open connections) and keeps it; later requests share that
+// pool.
 //
-// One lock covers lookup and opening, so each id text is opened once even
-// when requests race; a request for another profile waits meanwhile (at most
-// the 5-second connect limit).
+// Every request reads the profile again (one row of the local store): a
+// profile whose connection fields changed gets a new pool, one that was
+// deleted loses its pool, so no pool outlives the fields it was opened
+// with. The program also drops an entry as soon as its profile is saved or
+// deleted (Forget). At most kMaxPools entries are kept; opening one more
+// drops the least recently used. A dropped pool closes when the last
+// request still holding its DbConn is done with it.
+//
+// A pool is opened outside the cache's map lock: requests for one id wait
+// for the one request opening it, requests for other ids do not wait at all.
 //
 // Profiles are read through a ProfileLoader, so this layer knows nothing of
 // where they are kept; the program installs the store's loader at start-up.
@@ -22,6 +27,7 @@
 // text. Nothing is cached after a failure.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +43,7 @@ namespace vintrel::target {
 inline constexpr std::string_view kConnectFailed = "连接数据库失败";
 
 // One open target connection and the profile fields it was opened with.
+// A DbConn handed out by the cache is shared and never changed afterwards.
 struct DbConn {
   std::string User;
   std::string Pwd;
@@ -68,8 +75,9 @@ struct dbInfo {
   std::string DbName;
 };
 
-// Reads the profile named by an id text; throws (any std::exception, whose
-// text becomes the TargetError's) when it cannot.
+// Reads the profile with the id written as `id` (decimal, as the cache
+// passes it); throws (any std::exception, whose text becomes the
+// TargetError's) when it cannot.
 using ProfileLoader = std::function<dbInfo(std::string_view id)>;
 
 // "user:****@tcp(host:port)/db?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms":
@@ -84,21 +92,47 @@ std::shared_ptr<Pool> OpenPool(const ConnectParams& params);
 
 class ConnCache {
  public:
-  explicit ConnCache(ProfileLoader loader = {}) : loader_(std::move(loader)) {}
+  // Pools kept at most. A desktop user works with a handful of profiles;
+  // each pool may keep 10 idle server connections, so this also bounds the
+  // idle connections of the process (160).
+  static constexpr size_t kMaxPools = 16;
+
+  explicit ConnCache(ProfileLoader loader = {}, size_t maxPools = kMaxPools)
+      : loader_(std::move(loader)), maxPools_(maxPools) {}
 
   // Replaces the loader; entries already opened stay.
   void SetLoader(ProfileLoader loader);
 
-  // The cached DbConn of `id`, opened first when there is none (see the top
-  // of this file). The reference stays valid for the cache's lifetime.
-  DbConn& Get(std::string_view id);
+  // The open DbConn of profile `id` (see the top of this file). The caller
+  // keeps it, and its pool, alive for as long as it holds the pointer.
+  std::shared_ptr<DbConn> Get(std::string_view id);
+  // Drops the entry of profile `id` (its profile was changed or deleted).
+  void Forget(std::string_view id);
+  // True when an open pool is kept for `id`.
   bool Contains(std::string_view id) const;
+  // The number of open pools kept.
   size_t Size() const;
 
  private:
+  // One profile's place in the cache. `opening` is held by the one request
+  // that opens or replaces the pool; `conn` and `lastUse` are guarded by the
+  // map lock.
+  struct Slot {
+    std::mutex opening;
+    std::shared_ptr<DbConn> conn;
+    uint64_t lastUse = 0;
+  };
+
+  dbInfo LoadProfile(int64_t key);
+  std::shared_ptr<Slot> SlotFor(int64_t key);
+  std::shared_ptr<DbConn> Open(const dbInfo& profile);
+  void Drop(int64_t key);
+
   ProfileLoader loader_;
+  const size_t maxPools_;
   mutable std::mutex mu_;
-  std::map<std::string, std::unique_ptr<DbConn>, std::less<>> conns_;
+  std::map<int64_t, std::shared_ptr<Slot>> slots_;
+  uint64_t uses_ = 0;
 };
 
 // The process-wide cache. It has no loader until the program sets one
@@ -106,7 +140,7 @@ class ConnCache {
 ConnCache& Connections();
 
 // Connections().Get(id).
-DbConn& GetConnInstance(std::string_view id);
+std::shared_ptr<DbConn> GetConnInstance(std::string_view id);
 
 // Opens a connection with these fields exactly as Setup does, then closes
 // it; nothing is cached. Throws Setup's TargetError when the connection

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -263,6 +264,41 @@ TEST_F(GenApiTest, DestinationsOutsideTheOutputRootAreRefused) {
       EXPECT_FALSE(fs::exists(Dir() / "app_gen")) << route << " " << c.tpl;
     }
     EXPECT_TRUE(fs::is_empty(outside.path()));
+  }
+}
+
+TEST_F(GenApiTest, SymbolicLinksBelowTheOutputRootAreNotFollowed) {
+  TempDir outside;
+  WriteFile(outside.path() / "victim.txt", "untouched");
+  struct Case {
+    std::string name, tpl;
+    std::function<void()> plant;  // the link, planted below the output root
+  } cases[] = {
+      {"folder link", "m/{{.ClassName}}.txt.tpl", [&] { fs::create_directory_symlink(outside.path(), Out() / "m"); }},
+      {"folder link deeper down", "a/b/c/{{.ClassName}}.txt.tpl",
+       [&] {
+         fs::create_directories(Out() / "a");
+         fs::create_directory_symlink(outside.path(), Out() / "a/b");
+       }},
+      {"file link", "victim.txt.tpl", [&] { fs::create_symlink(outside.path() / "victim.txt", Out() / "victim.txt"); }},
+      {"link to a file not there yet", "fresh.txt.tpl",
+       [&] { fs::create_symlink(outside.path() / "fresh.txt", Out() / "fresh.txt"); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    int64_t id = StoreTable();
+    Template(c.tpl, "generated");
+    fs::create_directories(Out());
+    c.plant();
+    for (const char* route : {"previewCode", "genCode"}) {
+      Json r = Call(route, id);
+      EXPECT_EQ(r["code"], 1) << c.name << " " << route << " " << r.dump();
+      EXPECT_NE(r["msg"].get<std::string>().find("invalid file path"), std::string::npos) << c.name << " " << r.dump();
+    }
+    std::vector<std::string> there;
+    for (const auto& e : fs::directory_iterator(outside.path())) there.push_back(e.path().filename().string());
+    EXPECT_EQ(there, std::vector<std::string>{"victim.txt"}) << c.name;
+    EXPECT_EQ(ReadFile(outside.path() / "victim.txt"), "untouched") << c.name;
   }
 }
 

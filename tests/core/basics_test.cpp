@@ -1,8 +1,10 @@
-// Exact bytes of the JSON writer, the paging record's defaults, and UUIDs.
+// Exact bytes of the JSON writer, the paging record's defaults, UUIDs, and
+// which peers count as this machine for the desktop opener.
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "core/desktop.h"
 #include "core/json.h"
 #include "core/page.h"
 #include "core/uuid.h"
@@ -29,4 +31,17 @@ TEST(Uuid, Version4Form) {
   std::string a = NewUuidV4(), b = NewUuidV4();
   EXPECT_TRUE(std::regex_match(a, form)) << a;
   EXPECT_NE(a, b);
+}
+
+TEST(Desktop, OnlyLoopbackPeersAreLocal) {
+  struct Case {
+    const char* address;
+    bool local;
+  } cases[] = {
+      {"127.0.0.1", true},        {"127.8.9.10", true},  {"::1", true},           {"::ffff:127.0.0.1", true},
+      {"192.0.2.2", false},       {"10.0.0.1", false},   {"0.0.0.0", false},      {"::ffff:192.0.2.2", false},
+      {"fe80::1", false},         {"::", false},         {"128.0.0.1", false},    {"localhost", false},
+      {"", false},                {"127.0.0.1 ", false}, {"::ffff:7f00:1", true}, {"::127.0.0.1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLoopbackAddress(c.address), c.local) << c.address;
 }

@@ -6,8 +6,12 @@
 // library while the program runs (the store is shared through SQLite's
 // write-ahead log). The desktop opener is replaced by a script on PATH that
 // records what it was asked to open.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <future>
 #include <thread>
 
+#include "core/desktop.h"
 #include "core/json.h"
 #include "doc_fixture.h"
 #include "docs/docs.h"
@@ -328,6 +333,46 @@ TEST_F(GenDocHttp, FailureToPutDocumentInPlaceIsAnErrorAndLeavesNoWorkingFiles) 
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListDir(Out()), names);
   EXPECT_EQ(ListDir(tools_.path()), std::vector<std::string>{"bin"});  // nothing was opened
+}
+
+// An export asked from this machine's own network address rather than the
+// loopback one, as a client elsewhere on the network would reach it.
+// Answers the raw HTTP reply, or empty when the connection failed.
+std::string ExportFromNetworkAddress(const std::string& ip, int port, const std::string& query) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, ip.c_str(), &addr.sin_addr);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string req = "POST /api/tools/genDoc" + query + " HTTP/1.1\r\nHost: " + ip + ":" + std::to_string(port) +
+                      "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return reply;
+}
+
+TEST_F(GenDocHttp, DesktopOpensOnlyForThisMachineAndNotTwiceInAFewSeconds) {
+  Start();
+  std::string ip = GetLocalIp();
+  if (ip == "127.0.0.1") GTEST_SKIP() << "this machine has no network address besides loopback";
+  std::string query = "?typeCode=md&id=" + std::to_string(SampleProfile("shop"));
+
+  std::string remote = ExportFromNetworkAddress(ip, app_->port(), query);
+  ASSERT_NE(remote.find("success！"), std::string::npos) << remote;
+  EXPECT_EQ(Opened(1, std::chrono::seconds(3)), std::vector<std::string>{}) << "a client elsewhere opened a window";
+
+  ExpectSuccess(Export(query));
+  EXPECT_EQ(Opened(1), std::vector<std::string>{"app_gen"});
+  ExpectSuccess(Export(query));
+  ExpectSuccess(Export(query));
+  EXPECT_EQ(Opened(2, std::chrono::seconds(3)), std::vector<std::string>{"app_gen"}) << "opened again at once";
+  EXPECT_EQ(kDesktopOpenIntervalSeconds, 5);
 }
 
 }  // namespace

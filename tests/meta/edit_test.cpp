@@ -59,6 +59,9 @@ TEST(Edit, ListPagesSortsAndCounts) {
   EXPECT_EQ(Ids(list("&pageIndex=2")["data"]["list"]), (std::vector<int64_t>{11, 12}));
   EXPECT_EQ(list("&pageIndex=1&pageSize=3")["data"]["list"], list("&pageIndex=0&pageSize=3")["data"]["list"]);
   EXPECT_EQ(Ids(list("&tbName=t1")["data"]["list"]), (std::vector<int64_t>{10, 11, 12}));
+  // Filters are names as typed: "_" and "%" are no wildcards.
+  EXPECT_EQ(Ids(list("&tbName=t_1")["data"]["list"]), std::vector<int64_t>{});
+  EXPECT_EQ(Ids(list("&tbName=%25")["data"]["list"]), std::vector<int64_t>{});
   // A value that is no number keeps the preset.
   EXPECT_EQ(list("&pageSize=abc")["data"]["pageSize"], 10);
 

@@ -94,9 +94,13 @@ TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
       {"page index 1 equals 0", filter(1), {1, 10}, {"orders", "sys_user", "USER_ROLE", "sysxuser"}, 4},
       {"second page", filter(1), {2, 3}, {"sysxuser"}, 4},
       {"page size 0 gives an empty page and the full count", filter(1), {1, 0}, {}, 4},
-      // LIKE ignores ASCII case and keeps "_" as a wildcard.
+      // Names are matched as typed: ASCII case ignored, "_" and "%" plain characters.
       {"name contains user", filter(1, "user"), {0, 10}, {"sys_user", "USER_ROLE", "sysxuser"}, 3},
-      {"underscore is a wildcard", filter(1, "s_u"), {0, 10}, {"sys_user", "sysxuser"}, 2},
+      {"underscore is an underscore", filter(1, "s_u"), {0, 10}, {"sys_user"}, 1},
+      {"lone underscore", filter(1, "_"), {0, 10}, {"sys_user", "USER_ROLE"}, 2},
+      {"percent is a percent", filter(1, "%"), {0, 10}, {}, 0},
+      {"escape character itself", filter(1, "!"), {0, 10}, {}, 0},
+      {"comment with an underscore", filter(1, "", "_"), {0, 10}, {}, 0},
       {"comment", filter(1, "", "角"), {0, 10}, {"USER_ROLE"}, 1},
       {"database name", filter(0, "user", "", "other"), {0, 10}, {"user_log"}, 1},
       {"every profile", filter(0, "user"), {0, 10}, {"sys_user", "USER_ROLE", "user_log", "sysxuser"}, 4},

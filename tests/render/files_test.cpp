@@ -66,6 +66,57 @@ TEST(Files, DirectoriesAndWholeFileWrites) {
   EXPECT_FALSE(fs::exists(orphan));
 }
 
+// Writes below a root that holds links out of it, into it and at a file.
+TEST(Files, WritesBelowARootFollowNoLinkBelowIt) {
+  TempDir dir;
+  fs::path root = dir.path() / "codes", outside = dir.path() / "outside";
+  fs::create_directories(root / "real");
+  fs::create_directories(outside);
+  WriteFile(outside / "victim.txt", "untouched");
+  fs::create_directory_symlink(outside, root / "away");                 // a folder link leading out
+  fs::create_directory_symlink(root / "real", root / "alias");          // a folder link staying inside
+  fs::create_symlink(outside / "victim.txt", root / "real" / "file.go");  // a file link leading out
+  fs::create_symlink(outside / "new.txt", root / "real" / "dangling.go");  // to a file not there yet
+  // A root that is itself a link is the user's choice of output place.
+  fs::create_directory_symlink(root, dir.path() / "linked-root");
+
+  const std::string refused = "invalid file path: ";
+  struct Case {
+    std::string name;
+    fs::path root, path;
+    bool ok;
+  } cases[] = {
+      {"plain file", root, root / "real" / "a.go", true},
+      {"missing folders are created", root, root / "new" / "deep" / "b.go", true},
+      {"dots that stay inside", root, root / "real" / ".." / "real" / "./c.go", true},
+      {"through a root that is a link", dir.path() / "linked-root", dir.path() / "linked-root" / "real" / "d.go", true},
+      {"folder link out", root, root / "away" / "e.go", false},
+      {"folder link out, below it", root, root / "away" / "sub" / "f.go", false},
+      {"folder link inside", root, root / "alias" / "g.go", false},
+      {"file link out", root, root / "real" / "file.go", false},
+      {"dangling file link", root, root / "real" / "dangling.go", false},
+      {"climbing out", root, root / ".." / "outside" / "h.go", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render::NoLinkBelow(c.root.string(), c.path.string()), c.ok) << c.name;
+    auto err = render::FileCreateBelow(c.root.string(), "generated", c.path.string());
+    if (c.ok) {
+      EXPECT_FALSE(err) << c.name << ": " << *err;
+      EXPECT_EQ(ReadFile(c.path), "generated") << c.name;
+    } else {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_EQ(*err, refused + c.path.string()) << c.name;
+    }
+  }
+  EXPECT_EQ(render::FileCreateBelow(root.string(), "x", root.string()), refused + root.string()) << "no file name";
+  EXPECT_EQ(ReadFile(outside / "victim.txt"), "untouched");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_FALSE(fs::exists(outside / "sub"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(outside)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"victim.txt"});
+}
+
 TEST(Files, OnlyRealLookupFailuresAreLogged) {
   TempDir dir;
   // A first generation creates every folder of its module: none of them is

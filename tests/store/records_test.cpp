@@ -519,25 +519,50 @@ TEST_F(Profiles, SaveReplacesWholeRowOrInsertsWithTheGivenId) {
   EXPECT_THROW(gone.LoadById(*db), StoreError);
 }
 
-TEST_F(Profiles, EmptyPasswordOfAStoredProfileMeansTheStoredOne) {
+TEST_F(Profiles, EmptyPasswordOfAStoredProfileMeansTheStoredOneForTheSameServerOnly) {
   SysDb stored;
+  stored.DbType = "mysql";
+  stored.Host = "db.example";
+  stored.Port = "3306";
+  stored.User = "app";
   stored.DbName = "shop";
   stored.Pwd = "secret";
   stored.Save(*db);
-  struct Case {
-    int64_t id;
-    std::string pwd, want;
-  } cases[] = {
-      {stored.Id, "", "secret"},    // unchanged
-      {stored.Id, "new", "new"},    // a new one is kept
-      {0, "", ""},                  // a profile not saved yet has none
-      {stored.Id + 1, "", ""},      // no such row
+  SysDb bare;  // a stored profile without a password
+  bare.DbName = "x";
+  bare.Save(*db);
+
+  using Kept = SysDb::StoredPassword;
+  auto same = [&] { return stored; };
+  auto with = [&](auto change) {
+    SysDb p = stored;
+    change(p);
+    return p;
   };
-  for (const auto& c : cases) {
-    SysDb p;
-    p.Id = c.id;
-    p.Pwd = c.pwd;
-    EXPECT_EQ(p.KeepStoredPassword(*db).Pwd, c.want) << c.id << " " << c.pwd;
+  struct Case {
+    std::string name;
+    SysDb record;
+    std::string pwd, want;
+    Kept result;
+  } cases[] = {
+      {"unchanged server", same(), "", "secret", Kept::Kept},
+      {"other database and title", with([](SysDb& p) { p.DbName = "other"; p.Title = "t"; }), "", "secret", Kept::Kept},
+      {"a new password is kept", same(), "new", "new", Kept::NotNeeded},
+      {"other host", with([](SysDb& p) { p.Host = "evil.example"; }), "", "", Kept::Withheld},
+      {"host spelt otherwise", with([](SysDb& p) { p.Host = "DB.example"; }), "", "", Kept::Withheld},
+      {"other port", with([](SysDb& p) { p.Port = "3307"; }), "", "", Kept::Withheld},
+      {"port spelt otherwise", with([](SysDb& p) { p.Port = "03306"; }), "", "", Kept::Withheld},
+      {"other user", with([](SysDb& p) { p.User = "root"; }), "", "", Kept::Withheld},
+      {"other type", with([](SysDb& p) { p.DbType = "doris"; }), "", "", Kept::Withheld},
+      {"other server, new password", with([](SysDb& p) { p.Host = "h2"; }), "pw2", "pw2", Kept::NotNeeded},
+      {"not saved yet", with([](SysDb& p) { p.Id = 0; }), "", "", Kept::NotNeeded},
+      {"no such row", with([&](SysDb& p) { p.Id = bare.Id + 1; }), "", "", Kept::NotNeeded},
+      {"stored without a password", with([&](SysDb& p) { p.Id = bare.Id; }), "", "", Kept::NotNeeded},
+  };
+  for (auto& c : cases) {
+    c.record.Pwd = c.pwd;
+    EXPECT_EQ(c.record.KeepStoredPassword(*db), c.result) << c.name;
+    EXPECT_EQ(c.record.Pwd, c.want) << c.name;
   }
 }
 

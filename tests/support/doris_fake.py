@@ -24,9 +24,20 @@ The catalogue file:
                    "default": null, "maxLength": null, "charset": null, "key": "DUP",
                    "extra": "", "comment": "...", "showKey": "true", "showExtra": "SUM",
                    "showDefault": null}]}]}}
-Rows are answered in the order the file lists them. The server prints
-"ready" once it listens, then one line per event, flushed:
-"CONNECT <user> <db>", "QUERY <sql>", "DENIED <user>".
+Rows are answered in the order the file lists them.
+
+Two more keys make it a hostile or broken server for connection tests:
+  "auth": "mysql_clear_password"  asks the client to switch to the clear-text
+                                  plug-in after its first login packet and
+                                  records the password it receives
+  "stall": true                   accepts the login, then reads statements and
+                                  never answers them
+
+The server prints "ready" once it listens, then one line per event, flushed:
+"LOGIN <user> password:YES|NO" (whether the first login packet carried a
+password), "SWITCH <plugin>", "PASSWORD <clear text>", "REFUSED <user>" (the
+client closed instead of switching), "CONNECT <user> <db>", "QUERY <sql>",
+"STALL <sql>", "DENIED <user>".
 """
 
 import argparse
@@ -231,7 +242,14 @@ class Session(socketserver.BaseRequestHandler):
             if caps & CLIENT_CONNECT_WITH_DB and pos < len(data):
                 end = data.index(b"\x00", pos)
                 db = data[pos:end].decode()
-            if user != cfg.get("user", "root") or token != native_token(cfg.get("password", ""), scramble):
+            say("LOGIN %s password:%s" % (user, "YES" if token else "NO"))
+            if cfg.get("auth") == "mysql_clear_password":
+                accepted = self.clear_password_login(user, scramble)
+                if accepted is None:
+                    return
+            else:
+                accepted = token == native_token(cfg.get("password", ""), scramble)
+            if user != cfg.get("user", "root") or not accepted:
                 say("DENIED " + user)
                 self.err(1045, "Access denied for user '%s'@'127.0.0.1' (using password: %s)"
                          % (user, "YES" if token else "NO"), "28000")
@@ -253,12 +271,27 @@ class Session(socketserver.BaseRequestHandler):
                 elif command == 0x02:
                     self.db = body.decode()
                     self.ok()
+                elif command == 0x03 and cfg.get("stall"):
+                    say("STALL " + body.decode("utf-8", "replace"))
                 elif command == 0x03:
                     self.query(body.decode("utf-8", "replace"))
                 else:
                     self.err(1047, "Unknown command")
         except (EOFError, ConnectionError, OSError):
             return
+
+    def clear_password_login(self, user, scramble):
+        """Asks for the password in clear text: True or False as it matches, None when refused."""
+        say("SWITCH mysql_clear_password")
+        self.send(b"\xfe" + b"mysql_clear_password\x00" + scramble + b"\x00")
+        try:
+            reply = self.read_packet()
+        except EOFError:
+            say("REFUSED " + user)
+            return None
+        password = reply.rstrip(b"\x00").decode("utf-8", "replace")
+        say("PASSWORD " + password)
+        return password == self.server.catalog.get("password", "")
 
     def query(self, sql):
         say("QUERY " + sql)

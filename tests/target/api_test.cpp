@@ -1,6 +1,8 @@
 // The profile and target-table endpoints of the real program over HTTP,
 // with the test MariaDB and the Doris-like server as targets.
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "core/json.h"
 #include "store/records.h"
@@ -165,6 +167,168 @@ TEST_F(ApiTest, ConnectionTests) {
   EXPECT_EQ(output.find("wrong-secret"), std::string::npos);
 }
 
+// A catalogue file for the fake MySQL-protocol server: user root with
+// password `password`, plus any `extra` JSON members.
+std::string FakeCatalog(const TempDir& dir, const std::string& name, const std::string& password,
+                        const std::string& extra = "") {
+  auto path = dir.path() / name;
+  WriteFile(path, R"({"user": "root", "password": ")" + password + R"(", "schemas": {"demo": []})" +
+                      (extra.empty() ? "" : ", " + extra) + "}");
+  return path.string();
+}
+
+// The last line of the fake server's log that starts with `prefix`.
+std::string LastLine(const DorisFake& fake, const std::string& prefix) {
+  std::istringstream in(fake.Log());
+  std::string line, last;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) last = line;
+  return last;
+}
+
+TEST_F(ApiTest, StoredPasswordGoesOnlyToTheServerItWasSavedFor) {
+  TempDir dir;
+  DorisFake fake(FakeCatalog(dir, "a.json", "stored-pw"));
+  DorisFake other(FakeCatalog(dir, "b.json", "stored-pw"));
+  ASSERT_TRUE(fake.ready() && other.ready()) << fake.Log() << other.Log();
+  std::vector<std::pair<std::string, std::string>> saved = {
+      {"dbType", "mysql"}, {"user", "root"}, {"pwd", "stored-pw"}, {"host", "127.0.0.1"},
+      {"port", std::to_string(fake.port())}, {"dbName", "demo"}};
+  std::string id = std::to_string(SaveProfile(saved));
+  // The form as the page sends it for that profile: the password left empty.
+  auto edited = [&](std::string key, std::string value, std::string pwd = "") {
+    auto fields = saved;
+    fields.push_back({"id", id});
+    for (auto& [k, v] : fields) {
+      if (k == "pwd") v = pwd;
+      if (k == key) v = value;
+    }
+    return fields;
+  };
+  const std::string withheld = "（类型、主机、端口或用户已改变，已保存的密码不会发给改变后的服务器，请输入密码）";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> fields;
+    const DorisFake* server;
+    std::string login;  // what the server received
+    std::string msg;
+  } cases[] = {
+      {"unchanged", edited("", ""), &fake, "LOGIN root password:YES", "Test Success！"},
+      {"other database only", edited("dbName", "demo"), &fake, "LOGIN root password:YES", "Test Success！"},
+      {"other host", edited("host", "localhost"), &fake, "LOGIN root password:NO",
+       "连接数据库失败Access denied for user 'root'@'127.0.0.1' (using password: NO)" + withheld},
+      {"other port", edited("port", std::to_string(other.port())), &other, "LOGIN root password:NO",
+       "连接数据库失败Access denied for user 'root'@'127.0.0.1' (using password: NO)" + withheld},
+      {"other user", edited("user", "admin"), &fake, "LOGIN admin password:NO",
+       "连接数据库失败Access denied for user 'admin'@'127.0.0.1' (using password: NO)" + withheld},
+      {"other type", edited("dbType", "doris"), &fake, "LOGIN root password:NO",
+       "连接数据库失败Access denied for user 'root'@'127.0.0.1' (using password: NO)" + withheld},
+      {"other host with a password typed", edited("host", "localhost", "stored-pw"), &fake,
+       "LOGIN root password:YES", "Test Success！"},
+  };
+  for (const auto& c : cases) {
+    int before = c.server->Count("LOGIN");
+    Json j = PostJson("/api/tools/testConn", Form(c.fields));
+    EXPECT_EQ(j["msg"], c.msg) << c.name;
+    EXPECT_EQ(c.server->Count("LOGIN"), before + 1) << c.name;
+    EXPECT_EQ(LastLine(*c.server, "LOGIN"), c.login) << c.name;
+  }
+
+  // Saving or copying towards another server keeps the empty password empty.
+  Json copied = PostJson("/api/tools/copyConn", Form(edited("port", std::to_string(other.port()))));
+  ASSERT_EQ(copied["code"], 200) << copied.dump();
+  EXPECT_EQ(StoredPassword(copied["data"]["id"].get<int64_t>()), "");
+  Json same = PostJson("/api/tools/copyConn", Form(edited("", "")));
+  EXPECT_EQ(StoredPassword(same["data"]["id"].get<int64_t>()), "stored-pw");
+  EXPECT_EQ(PostJson("/api/tools/saveDB", Form(edited("host", "localhost")))["code"], 200);
+  EXPECT_EQ(StoredPassword(std::stoll(id)), "");
+}
+
+TEST_F(ApiTest, ServerAskingForTheClearTextPasswordIsRefused) {
+  TempDir dir;
+  DorisFake fake(FakeCatalog(dir, "clear.json", "stored-pw", R"("auth": "mysql_clear_password")"));
+  ASSERT_TRUE(fake.ready()) << fake.Log();
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"dbType", "mysql"}, {"user", "root"}, {"pwd", "stored-pw"}, {"host", "127.0.0.1"},
+      {"port", std::to_string(fake.port())}, {"dbName", "demo"}};
+  std::string id = std::to_string(SaveProfile(fields));
+  Json tested = PostJson("/api/tools/testConn", Form(fields));
+  EXPECT_EQ(tested["code"], 1);
+  EXPECT_EQ(tested["msg"].get<std::string>().rfind("连接数据库失败Authentication plugin not allowed", 0), 0u)
+      << tested.dump();
+  Json listed = PostJson("/api/tools/listDBTable?dbId=" + id);
+  EXPECT_EQ(listed["msg"], tested["msg"]);
+  EXPECT_EQ(fake.Count("SWITCH"), 2) << fake.Log();
+  EXPECT_EQ(fake.Count("PASSWORD"), 0) << fake.Log();
+}
+
+TEST_F(ApiTest, StalledServerDoesNotHoldOtherProfiles) {
+  TempDir dir;
+  DorisFake stalled(FakeCatalog(dir, "stall.json", "pw", R"("stall": true)"));
+  ASSERT_TRUE(stalled.ready()) << stalled.Log();
+  std::string stalledId = std::to_string(SaveProfile({{"dbType", "mysql"}, {"user", "root"}, {"pwd", "pw"},
+                                                      {"host", "127.0.0.1"},
+                                                      {"port", std::to_string(stalled.port())},
+                                                      {"dbName", "demo"}}));
+  std::string healthyId = std::to_string(SaveProfile(Profile()));
+
+  std::vector<std::thread> waiting;
+  std::vector<std::string> answers(2);
+  for (int i = 0; i < 2; ++i)
+    waiting.emplace_back([&, i] { answers[i] = Post("/api/tools/listDBTable?dbId=" + stalledId).body; });
+  for (int i = 0; i < 100 && stalled.Count("STALL") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(stalled.Count("STALL"), 1) << stalled.Log();
+
+  for (const std::string& route : {"/api/tools/listDBTable?dbId=" + healthyId, std::string("/api/tools/listDB"),
+                                   "/api/tools/showTableCreate4Mysql?dbId=" + healthyId + "&tableName=sys_user"}) {
+    auto start = std::chrono::steady_clock::now();
+    Json j = PostJson(route);
+    EXPECT_EQ(j["code"], 200) << route << " " << j.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << route;
+  }
+  EXPECT_EQ(stalled.Count("LOGIN"), 1) << "the second request waits for the first: " << stalled.Log();
+
+  stalled.Stop();  // the stalled requests end now instead of at the read limit
+  for (auto& t : waiting) t.join();
+  for (const auto& a : answers) EXPECT_NE(a.find("连接数据库失败"), std::string::npos) << a;
+}
+
+TEST_F(ApiTest, EverySpellingOfAnIdSharesOnePoolUntilTheProfileChanges) {
+  auto reader = Profile();
+  reader[2].second = MariaDb::kReader;
+  reader[3].second = MariaDb::kReaderPassword;
+  std::string id = std::to_string(SaveProfile(reader));
+  auto sessions = [](int want) {
+    int open = -1;
+    for (int i = 0; i < 40 && open != want; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      open = std::stoi(TestMariaDb().Sql("SELECT count(*) FROM information_schema.processlist WHERE user = 'reader'"));
+    }
+    return open;
+  };
+  ASSERT_EQ(sessions(0), 0);
+  for (std::string spelling : {id, "0" + id, "00" + id, "+" + id, "000000" + id}) {
+    Json j = PostJson("/api/tools/listDBTable?dbId=" + UrlEncode(spelling));
+    EXPECT_EQ(j["code"], 200) << spelling << " " << j.dump();
+    EXPECT_EQ(j["data"]["dbId"], spelling) << "answered as asked";
+  }
+  EXPECT_EQ(sessions(1), 1) << "one pool, one idle connection";
+
+  // Saving the profile closes its pool; the next request opens one with the new fields.
+  auto renamed = reader;
+  renamed.push_back({"id", id});
+  renamed[6].second = "vintrel_paging";
+  SaveProfile(renamed);
+  EXPECT_EQ(sessions(0), 0);
+  EXPECT_EQ(PostJson("/api/tools/listDBTable?dbId=0" + id)["data"]["dbName"], "vintrel_paging");
+  EXPECT_EQ(sessions(1), 1);
+
+  EXPECT_EQ(PostJson("/api/tools/delConn", "id=" + id)["code"], 200);
+  EXPECT_EQ(sessions(0), 0) << "deleting the profile closed its pool";
+  EXPECT_EQ(Post("/api/tools/listDBTable?dbId=" + id).body,
+            R"({"code":1,"data":null,"msg":"record not found","requestId":""})");
+}
+
 TEST_F(ApiTest, TableListingPagesAndFilters) {
   EXPECT_EQ(Post("/api/tools/listDBTable").body, R"({"code":1,"data":null,"msg":"数据库id不能为空！","requestId":""})");
   EXPECT_EQ(Post("/api/tools/listDBTable?dbId=999").body, R"({"code":1,"data":null,"msg":"record not found","requestId":""})");
@@ -191,6 +355,15 @@ TEST_F(ApiTest, TableListingPagesAndFilters) {
   EXPECT_EQ(page3["data"]["list"].size(), 4u);
   EXPECT_EQ(page3["data"]["count"], 24);
   EXPECT_EQ(page3["data"]["pageIndex"], 3);
+  // Filters are names as typed: "_" and "%" are no wildcards.
+  struct Filter {
+    std::string text;
+    int count;
+  } filters[] = {{"_", 1}, {"%", 1}, {"t_1", 0}, {"t1", 10}, {"%_t", 1}};
+  for (const auto& f : filters) {
+    Json got = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(paging) + "&tableName=" + UrlEncode(f.text));
+    EXPECT_EQ(got["data"]["count"], f.count) << f.text;
+  }
   Json sized0 = PostJson("/api/tools/listDBTable?dbId=" + std::to_string(paging) + "&pageSize=0");
   EXPECT_EQ(sized0["data"]["list"].size(), 10u);
   EXPECT_EQ(sized0["data"]["pageSize"], 10);

@@ -127,6 +127,53 @@ TEST_F(ClientTest, LocalInfileIsRefused) {
   EXPECT_THROW(client->Query("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE read_lines"), TargetError);
 }
 
+// A catalogue file for the fake server with `extra` JSON members added.
+std::string FakeCatalog(const TempDir& dir, const std::string& extra) {
+  auto path = dir.path() / "catalog.json";
+  WriteFile(path, R"({"user": "root", "password": "fake-pw", "schemas": {"demo": []}, )" + extra + "}");
+  return path.string();
+}
+
+TEST_F(ClientTest, ServerAskingForTheClearTextPasswordGetsNothing) {
+  TempDir dir;
+  DorisFake fake(FakeCatalog(dir, R"("auth": "mysql_clear_password")"));
+  ASSERT_TRUE(fake.ready()) << fake.Log();
+  try {
+    Client::Connect({"root", "fake-pw", "127.0.0.1", std::to_string(fake.port()), "demo"});
+    ADD_FAILURE() << "connected";
+  } catch (const TargetError& e) {
+    EXPECT_EQ(e.code(), 5010u) << e.what();  // plug-in not allowed
+    EXPECT_EQ(std::string(e.what()),
+              "Authentication plugin not allowed: the server asked for one outside mysql_native_password,"
+              "caching_sha2_password,sha256_password,client_ed25519 (a password is never sent as clear text)");
+  }
+  for (int i = 0; i < 50 && fake.Count("REFUSED") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fake.Count("SWITCH"), 1) << fake.Log();
+  EXPECT_EQ(fake.Count("PASSWORD"), 0) << fake.Log();
+  EXPECT_EQ(fake.Log().find("fake-pw"), std::string::npos) << fake.Log();
+}
+
+TEST_F(ClientTest, StalledServerIsGivenUpAfterTheReadLimit) {
+  TempDir dir;
+  DorisFake fake(FakeCatalog(dir, R"("stall": true)"));
+  ASSERT_TRUE(fake.ready()) << fake.Log();
+  target::ConnectParams params{"root", "fake-pw", "127.0.0.1", std::to_string(fake.port()), "demo"};
+  params.ioTimeoutSeconds = 1;
+  auto client = Client::Connect(params);
+  auto start = std::chrono::steady_clock::now();
+  try {
+    client->Query("SELECT 1");
+    ADD_FAILURE() << "answered";
+  } catch (const TargetError& e) {
+    EXPECT_EQ(e.code(), 2013u) << e.what();  // lost connection during query
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 4.0);
+  EXPECT_FALSE(client->usable());
+  EXPECT_EQ(target::kIoTimeoutSeconds, 60) << "the program's own limit";
+}
+
 TEST_F(ClientTest, PoolKeepsItsLimits) {
   Pool pool(FixtureParams(), target::PoolLimits{2, 3});
   {

@@ -1,5 +1,6 @@
 // The connection cache by profile id, against the test MariaDB and a real
 // store file holding the profiles.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -35,17 +36,22 @@ class ConnCacheTest : public ::testing::Test {
   }
 
   store::SysDb AddProfile(int64_t id, const std::string& pwd = MariaDb::kPassword,
-                          const std::string& database = "vintrel_fixture") {
+                          const std::string& database = "vintrel_fixture",
+                          const std::string& user = MariaDb::kUser) {
     store::SysDb p;
     p.Id = id;
     p.DbType = "mysql";
-    p.User = MariaDb::kUser;
+    p.User = user;
     p.Pwd = pwd;
     p.Host = TestMariaDb().host();
     p.Port = TestMariaDb().portText();
     p.DbName = database;
     p.Save(*db_);
     return p;
+  }
+  // A profile of the read-only user, whose sessions the tests count.
+  store::SysDb AddReaderProfile(int64_t id, const std::string& database = "vintrel_fixture") {
+    return AddProfile(id, MariaDb::kReaderPassword, database, MariaDb::kReader);
   }
 
   // Connections the server has accepted so far (one more for asking).
@@ -59,15 +65,33 @@ class ConnCacheTest : public ::testing::Test {
   std::unique_ptr<ConnCache> cache_;
 };
 
+// Sessions the reader user has open on the server.
+int ReaderSessions() {
+  auto out = TestMariaDb().Sql("SELECT count(*) FROM information_schema.processlist WHERE user = 'reader'");
+  return std::stoi(out);
+}
+
+// The reader's session count once it settles at `want` (closed sessions
+// leave the server's list a moment after the client closed them), or the
+// last count seen after two seconds.
+int ReaderSessionsSettlingAt(int want) {
+  int open = ReaderSessions();
+  for (int i = 0; i < 40 && open != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    open = ReaderSessions();
+  }
+  return open;
+}
+
 TEST_F(ConnCacheTest, OneIdIsOpenedOnceEvenWhenRequestsRace) {
   AddProfile(5);
   int before = ServerConnections();
-  std::vector<DbConn*> got(8, nullptr);
+  std::vector<std::shared_ptr<DbConn>> got(8);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { got[i] = &cache_->Get("5"); });
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { got[i] = cache_->Get("5"); });
   for (auto& t : threads) t.join();
   int opened = ServerConnections() - before - 1;
-  for (auto* c : got) EXPECT_EQ(c, got[0]);
+  for (auto& c : got) EXPECT_EQ(c.get(), got[0].get());
   EXPECT_EQ(opened, 1) << "one pool, one connection to check it";
   EXPECT_EQ(got[0]->DbType, "mysql");
   EXPECT_EQ(got[0]->DbName, "vintrel_fixture");
@@ -75,25 +99,109 @@ TEST_F(ConnCacheTest, OneIdIsOpenedOnceEvenWhenRequestsRace) {
   EXPECT_EQ(cache_->Size(), 1u);
 }
 
-TEST_F(ConnCacheTest, IdTextIsTheKey) {
-  AddProfile(5);
-  DbConn& a = cache_->Get("5");
-  DbConn& b = cache_->Get("05");
-  EXPECT_NE(&a, &b);
-  EXPECT_NE(a.orm.get(), b.orm.get());
-  EXPECT_EQ(a.DbName, b.DbName);
-  EXPECT_EQ(cache_->Size(), 2u);
+TEST_F(ConnCacheTest, EverySpellingOfAnIdSharesOnePool) {
+  AddReaderProfile(4);
+  ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
+  auto first = cache_->Get("4");
+  for (std::string id : {"04", "004", "+4", "0000000000000000004"}) {
+    EXPECT_EQ(cache_->Get(id).get(), first.get()) << id;
+    EXPECT_TRUE(cache_->Contains(id)) << id;
+  }
+  EXPECT_EQ(cache_->Size(), 1u);
+  EXPECT_EQ(ReaderSessionsSettlingAt(1), 1) << "one pool with its one checked connection";
 }
 
-TEST_F(ConnCacheTest, CachedConnectionOutlivesProfileChanges) {
-  AddProfile(6);
-  DbConn& first = cache_->Get("6");
-  AddProfile(6, "changed-password");
+TEST_F(ConnCacheTest, ChangedOrDeletedProfileLosesItsPool) {
+  AddReaderProfile(6);
+  ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
+  auto first = cache_->Get("6");
+  EXPECT_EQ(cache_->Get("6").get(), first.get()) << "unchanged fields reuse the pool";
+
+  AddReaderProfile(6, "vintrel_paging");
+  auto changed = cache_->Get("6");
+  EXPECT_NE(changed.get(), first.get());
+  EXPECT_EQ(changed->DbName, "vintrel_paging");
+  // A request still holding the old connection finishes its work on it.
+  EXPECT_NO_THROW(first->GetOrmDB().Query("SELECT 1"));
+  EXPECT_EQ(first->DbName, "vintrel_fixture");
+  first.reset();
+  EXPECT_EQ(ReaderSessionsSettlingAt(1), 1) << "the old pool closed once nobody held it";
+
   store::SysDb::DeleteById(6, *db_);
-  DbConn& again = cache_->Get("6");
-  EXPECT_EQ(&first, &again);
-  EXPECT_EQ(again.Pwd, MariaDb::kPassword);
-  EXPECT_NO_THROW(again.GetOrmDB().Query("SELECT 1"));
+  try {
+    cache_->Get("6");
+    ADD_FAILURE() << "a deleted profile answered";
+  } catch (const target::TargetError& e) {
+    EXPECT_STREQ(e.what(), "record not found");
+  }
+  EXPECT_FALSE(cache_->Contains("6"));
+  changed.reset();
+  EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
+}
+
+TEST_F(ConnCacheTest, ForgetClosesThePoolOnceItsUsersAreDone) {
+  AddReaderProfile(3);
+  ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
+  auto held = cache_->Get("3");
+  cache_->Forget("03");
+  EXPECT_FALSE(cache_->Contains("3"));
+  EXPECT_NO_THROW(held->GetOrmDB().Query("SELECT 1"));
+  EXPECT_EQ(ReaderSessionsSettlingAt(1), 1);
+  held.reset();
+  EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
+  EXPECT_NE(cache_->Get("3").get(), nullptr) << "opened again when asked for";
+}
+
+TEST_F(ConnCacheTest, BoundDropsTheLeastRecentlyUsedPool) {
+  for (int64_t id : {11, 12, 13}) AddReaderProfile(id);
+  ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
+  ConnCache small(StoreLoader(), 2);
+  small.Get("11");
+  small.Get("12");
+  small.Get("11");  // 12 is now the least recently used
+  small.Get("13");
+  EXPECT_TRUE(small.Contains("11"));
+  EXPECT_FALSE(small.Contains("12"));
+  EXPECT_TRUE(small.Contains("13"));
+  EXPECT_EQ(small.Size(), 2u);
+  EXPECT_EQ(ReaderSessionsSettlingAt(2), 2);
+  EXPECT_EQ(ConnCache::kMaxPools, 16u);
+}
+
+TEST_F(ConnCacheTest, AStalledServerHoldsOnlyItsOwnId) {
+  TempDir fakeDir;
+  WriteFile(fakeDir.path() / "catalog.json", R"({"user": "root", "password": "pw", "stall": true, "schemas": {"demo": []}})");
+  DorisFake stalled((fakeDir.path() / "catalog.json").string());
+  ASSERT_TRUE(stalled.ready()) << stalled.Log();
+  store::SysDb s;
+  s.Id = 20;
+  s.User = "root";
+  s.Pwd = "pw";
+  s.Host = "127.0.0.1";
+  s.Port = std::to_string(stalled.port());
+  s.DbName = "demo";
+  s.Save(*db_);
+  AddProfile(21);
+
+  std::vector<std::thread> waiting;
+  std::atomic<int> ended{0};
+  for (std::string id : {"20", "020"})
+    waiting.emplace_back([&, id] {
+      EXPECT_THROW(cache_->Get(id), target::TargetError) << id;
+      ++ended;
+    });
+  for (int i = 0; i < 100 && stalled.Count("STALL") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(stalled.Count("STALL"), 1) << stalled.Log();
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cache_->Get("21")->DbName, "vintrel_fixture");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(ended, 0) << "both requests for the stalled id still wait";
+  EXPECT_EQ(stalled.Count("LOGIN"), 1) << "one opener per id: " << stalled.Log();
+
+  stalled.Stop();  // the waiting requests fail now instead of at the read limit
+  for (auto& t : waiting) t.join();
+  EXPECT_FALSE(cache_->Contains("20"));
 }
 
 TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
@@ -117,7 +225,7 @@ TEST_F(ConnCacheTest, WithoutALoaderNothingOpensUntilOneIsSet) {
   EXPECT_THROW(bare.Get("9"), target::TargetError);
   EXPECT_FALSE(bare.Contains("9"));
   bare.SetLoader(StoreLoader());
-  EXPECT_EQ(bare.Get("9").DbName, "vintrel_fixture");
+  EXPECT_EQ(bare.Get("9")->DbName, "vintrel_fixture");
 }
 
 TEST_F(ConnCacheTest, FailedConnectionFailsAndIsTriedAgainLater) {
@@ -154,23 +262,12 @@ TEST_F(ConnCacheTest, OwnDbConnOpensOnFirstUse) {
   EXPECT_EQ(&c.GetOrmDB(), &pool);
 }
 
-// Sessions the reader user has open on the server.
-int ReaderSessions() {
-  auto out = TestMariaDb().Sql("SELECT count(*) FROM information_schema.processlist WHERE user = 'reader'");
-  return std::stoi(out);
-}
-
 TEST(TestConnInstance, LeavesNothingOpenOrCached) {
   REQUIRE_MARIADB();
   auto& db = TestMariaDb();
   size_t cached = target::Connections().Size();
   target::TestConnInstance(MariaDb::kReader, MariaDb::kReaderPassword, db.host(), db.portText(), "vintrel_fixture");
-  int open = -1;
-  for (int i = 0; i < 40 && open != 0; ++i) {
-    open = ReaderSessions();
-    if (open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(open, 0);
+  EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
   EXPECT_EQ(target::Connections().Size(), cached);
 
   try {

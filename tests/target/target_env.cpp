@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -76,6 +78,11 @@ int DorisFake::Count(const std::string& prefix) const {
   while (std::getline(in, line))
     if (line.rfind(prefix, 0) == 0) ++n;
   return n;
+}
+
+void DorisFake::Stop() {
+  process_->Signal(SIGKILL);
+  process_->Wait(std::chrono::seconds(5));
 }
 
 }  // namespace vintrel::test

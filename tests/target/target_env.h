@@ -28,7 +28,8 @@ target::DbConn FixtureConn(const std::string& database = "vintrel_fixture");
 target::ConnectParams FixtureParams(const std::string& database = "vintrel_fixture");
 
 // The Doris-like server of tests/support/doris_fake.py on a free port,
-// serving the catalogue file `catalogPath`; stopped when destroyed.
+// serving the catalogue file `catalogPath`; stopped when destroyed. The
+// catalogue may also make it a hostile or stalling server (see the script).
 class DorisFake {
  public:
   explicit DorisFake(const std::string& catalogPath);
@@ -38,6 +39,8 @@ class DorisFake {
   std::string Log() const { return process_->Stdout(); }
   // The number of logged lines starting with `prefix`.
   int Count(const std::string& prefix) const;
+  // Kills the server; its open connections end at once.
+  void Stop();
 
  private:
   int port_;
