@@ -13,6 +13,16 @@ std::string& ListeningPort() {
   return port;
 }
 
+std::string& LinkHost() {
+  static std::string host = "127.0.0.1";
+  return host;
+}
+
+bool& ListensOnEveryInterface() {
+  static bool every = false;
+  return every;
+}
+
 std::string SettingOr(std::string_view section, std::string_view key, std::string_view fallback) {
   std::string value = AppConfig().Read(section, key);
   return value.empty() ? std::string(fallback) : value;

@@ -21,7 +21,7 @@ struct GenApi {
 };
 
 // One second from now, on a task of its own: opens the document's address
-// (http://<GetLocalIp>:<port>/app_gen/<fileName>) when the setting
+// (http://<DocumentLinkHost>:<port>/app_gen/<fileName>) when the setting
 // biz/open_file is exactly "1", then the directory "app_gen".
 void ShowDocumentLater(const std::string& fileName);
 
