@@ -180,14 +180,32 @@ class Session : public std::enable_shared_from_this<Session> {
     deadline_ = Clock::now() + shared_.options.readTimeout;
     if (buffer_.size() > 0) {
       // A pipelined request is already here.
-      if (Consume({})) ReadMore();
+      if (Consume({})) WaitForBytes();
       return;
     }
     buffer_.shrink_to_fit();  // an idle connection keeps no buffer
-    ReadMore();
+    WaitForBytes();
   }
 
-  // Reads until the socket is empty (then waits for it), the request is
+  // Waits for the next bytes with a read into the session's small lead
+  // buffer, so a connection waiting for its next request holds no other
+  // buffer. The read is tried at once; only an empty socket waits.
+  void WaitForBytes() {
+    socket_.async_read_some(asio::buffer(lead_), [self = shared_from_this()](const error_code& ec, size_t n) {
+      self->OnLeadBytes(ec, n);
+    });
+  }
+
+  void OnLeadBytes(const error_code& ec, size_t n) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) return Close();
+    if (!Take(std::string_view(lead_.data(), n))) return;
+    // A full lead buffer means more is likely waiting: read it in large pieces.
+    if (n == lead_.size()) ReadMore();
+    else WaitForBytes();
+  }
+
+  // Reads in large pieces until the socket is empty, the request is
   // complete or refused, or the connection ends.
   void ReadMore() {
     for (;;) {
@@ -195,20 +213,20 @@ class Session : public std::enable_shared_from_this<Session> {
       if (room == 0) return Refuse(431);
       error_code ec;
       size_t n = socket_.read_some(asio::buffer(io_.scratch.data(), std::min(room, io_.scratch.size())), ec);
-      if (ec == asio::error::would_block) {
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& e) {
-          if (!e) self->ReadMore();
-        });
-        return;
-      }
+      if (ec == asio::error::would_block) return WaitForBytes();
       if (ec) return Close();
-      if (draining_) {
-        drained_ += n;
-        if (drained_ > kDrainLimit) return Close();
-        continue;
-      }
-      if (!Consume(std::string_view(io_.scratch.data(), n))) return;
+      if (!Take(std::string_view(io_.scratch.data(), n))) return;
     }
+  }
+
+  // Parses received bytes, or throws them away while draining. True when
+  // more bytes are wanted.
+  bool Take(std::string_view bytes) {
+    if (!draining_) return Consume(bytes);
+    drained_ += bytes.size();
+    if (drained_ <= kDrainLimit) return true;
+    Close();
+    return false;
   }
 
   // Parses what is buffered plus `fresh`. True when more bytes are needed.
@@ -352,12 +370,13 @@ class Session : public std::enable_shared_from_this<Session> {
     switch (then_) {
       case Then::ReadBody:
         deadline_ = writeDeadline_;  // back to the request's read window
-        return ReadMore();
+        return WaitForBytes();
       case Then::NextRequest:
         reply_ = Reply{};
         out_.clear();
-        // From a fresh call: answering one request after another from
-        // here would nest deeper with every request a client pipelines.
+        if (buffer_.size() == 0) return AwaitRequest();
+        // A pipelined request is parsed from a fresh call: answering one
+        // after another from here would nest deeper with every request.
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->AwaitRequest(); });
         return;
       case Then::Close: {
@@ -371,7 +390,7 @@ class Session : public std::enable_shared_from_this<Session> {
         draining_ = true;
         buffer_.clear();
         deadline_ = writeDeadline_;
-        return ReadMore();
+        return WaitForBytes();
       }
     }
   }
@@ -388,7 +407,8 @@ class Session : public std::enable_shared_from_this<Session> {
   Admission admission_;
   std::string peer_;
   size_t maxBuffered_ = static_cast<size_t>(limits_.headerLimit) + kReadChunk;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_;  // bytes received but not yet parsed
+  std::array<char, 1024> lead_;
   std::optional<RequestReader> reader_;
   bool headerSeen_ = false;
   bool continueSent_ = false;

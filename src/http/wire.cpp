@@ -10,7 +10,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
 
-#include <cctype>
+#include <array>
 #include <ctime>
 
 #include "http/form.h"
@@ -23,10 +23,12 @@ namespace bhttp = boost::beast::http;
 
 namespace {
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 
@@ -163,17 +165,18 @@ Request RequestReader::Take() { return std::move(parser_->request); }
 
 namespace {
 
-bool IsTokenChar(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  for (char t : std::string_view("!#$%&'*+-.^_`|~"))
-    if (c == static_cast<unsigned char>(t)) return true;
-  return false;
-}
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 bool IsToken(std::string_view s) {
   if (s.empty()) return false;
   for (unsigned char c : s)
-    if (!IsTokenChar(c)) return false;
+    if (!kTokenChars[c]) return false;
   return true;
 }
 
