@@ -32,7 +32,11 @@ void WorkerPool::RunThread(const std::shared_ptr<State>& s) {
     auto task = std::move(s->queue.front());
     s->queue.pop_front();
     lock.unlock();
-    task();
+    try {
+      task();
+    } catch (...) {
+      // A task that throws loses its own work only; the thread goes on.
+    }
     task = nullptr;  // whatever the task held is released outside the lock
     lock.lock();
   }

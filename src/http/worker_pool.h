@@ -22,7 +22,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Queues `task`. Answers false, without queueing it, when it needed a new
-  // thread and the system refused one. Tasks must not throw.
+  // thread and the system refused one.
   bool Submit(std::function<void()> task);
 
  private:
