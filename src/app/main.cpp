@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "app/routes.h"
@@ -55,13 +54,7 @@ void PrintLine(const std::string& line) {
 // The addresses of `[app] listen` (comma-separated IP addresses); this
 // machine only (127.0.0.1 and ::1) when the setting is absent.
 std::vector<std::string> ListenHosts() {
-  std::vector<std::string> hosts;
-  std::stringstream list(AppConfig().Read("app", "listen"));
-  std::string host;
-  while (std::getline(list, host, ',')) {
-    std::string_view trimmed = TrimSpace(host);
-    if (!trimmed.empty()) hosts.emplace_back(trimmed);
-  }
+  std::vector<std::string> hosts = SettingList("app", "listen");
   if (hosts.empty()) hosts = {"127.0.0.1", "::1"};
   return hosts;
 }

@@ -3,8 +3,6 @@
 // is reachable.
 #include "app/routes.h"
 
-#include <sstream>
-
 #include "core/embedded.h"
 #include "core/settings.h"
 #include "http/static_files.h"
@@ -26,16 +24,7 @@ void Index(http::Context& c) {
   c.Abort();
 }
 
-std::vector<std::string> AllowedHosts() {
-  std::vector<std::string> hosts;
-  std::stringstream list(AppConfig().Read("app", "allowed_hosts"));
-  std::string host;
-  while (std::getline(list, host, ',')) {
-    std::string_view trimmed = TrimSpace(host);
-    if (!trimmed.empty()) hosts.emplace_back(trimmed);
-  }
-  return hosts;
-}
+std::vector<std::string> AllowedHosts() { return SettingList("app", "allowed_hosts"); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 
@@ -24,5 +25,8 @@ bool& ListensOnEveryInterface();
 
 // A setting with a built-in default for when the file does not name it.
 std::string SettingOr(std::string_view section, std::string_view key, std::string_view fallback);
+
+// The comma-separated items of a setting, trimmed; empty items are left out.
+std::vector<std::string> SettingList(std::string_view section, std::string_view key);
 
 }  // namespace vintrel

@@ -290,17 +290,13 @@ std::string HtmlEscape(std::string_view s);
 // copied into a header.
 constexpr size_t kMaxLocation = 16 << 10;
 
-// Percent-encodes the bytes of a raw path that may not stand in a header or
-// would end an HTML attribute: controls, blanks, bytes from 0x80, and
-// " # < > ? \ ^ ` { | }. Escapes already in the path stay as they are.
-std::string LocationEscape(std::string_view raw) {
+// Percent-encodes every byte for which `plain` says no.
+std::string PercentEscape(std::string_view s, bool (*plain)(unsigned char)) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(raw.size());
-  for (unsigned char ch : raw) {
-    bool plain = ch > 0x20 && ch < 0x7F && std::string_view("\"#<>?\\^`{|}").find(static_cast<char>(ch)) ==
-                                                 std::string_view::npos;
-    if (plain) {
+  out.reserve(s.size());
+  for (unsigned char ch : s) {
+    if (plain(ch)) {
       out += static_cast<char>(ch);
     } else {
       out += '%';
@@ -309,6 +305,15 @@ std::string LocationEscape(std::string_view raw) {
     }
   }
   return out;
+}
+
+// Escapes the bytes of a raw path that may not stand in a header or would
+// end an HTML attribute: controls, blanks, bytes from 0x80, and
+// " # < > ? \ ^ ` { | }. Escapes already in the path stay as they are.
+std::string LocationEscape(std::string_view raw) {
+  return PercentEscape(raw, [](unsigned char ch) {
+    return ch > 0x20 && ch < 0x7F && std::string_view("\"#<>?\\^`{|}").find(static_cast<char>(ch)) == std::string_view::npos;
+  });
 }
 
 // A redirect target made from the path as the client sent it: the raw bytes
@@ -354,18 +359,9 @@ std::string HtmlEscape(std::string_view s) {
 }
 
 std::string PathEscape(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/') {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
+  return PercentEscape(s, [](unsigned char ch) {
+    return std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/';
+  });
 }
 
 void ServeListing(Context& c, const FileRoot& root, const std::string& rel) {

@@ -7,15 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "core/config.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,18 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "http/context.h"
 #include "http/form.h"
 
 using namespace vintrel::http;
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "core/log.h"
 #include "http/static_files.h"
 
@@ -23,10 +24,6 @@ using namespace vintrel::http;
 namespace {
 
 constexpr std::string_view kContent = "0123456789abcdefghijklmnopqrstuvwxyz";
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 std::shared_ptr<const FileRoot> Embedded() {
   static const EmbeddedFile files[] = {{"f.txt", kContent}};

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "core/log.h"
 #include "http/router.h"
 #include "http/wire.h"
@@ -21,10 +22,6 @@ using namespace vintrel;
 using namespace vintrel::http;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 // A head is the status line and "Name: value" lines, each ended by CR LF,
 // then an empty line; no CR or LF anywhere else.
