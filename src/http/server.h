@@ -48,6 +48,8 @@ struct ServerOptions {
   std::function<bool(const Request&)> answersOnIoThread;
 };
 
+// A server runs until the process ends: its I/O and worker threads are
+// detached and use it, so it is never destroyed while serving.
 class Server {
  public:
   Server(std::shared_ptr<const Router> router, ServerOptions options);
