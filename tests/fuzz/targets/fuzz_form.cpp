@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "http/context.h"
 #include "http/form.h"
 

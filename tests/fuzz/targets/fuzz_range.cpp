@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "core/log.h"
 #include "http/static_files.h"
 
@@ -34,9 +34,8 @@ std::shared_ptr<const FileRoot> Embedded() {
 std::shared_ptr<const FileRoot> OnDisk() {
   static auto root = [] {
     log::Shared().SetLevel("error");
-    char dir[] = "/tmp/vintrel-fuzz-XXXXXX";
-    Check(::mkdtemp(dir) != nullptr);
-    std::string path = std::string(dir) + "/f.txt";
+    std::string dir = ScratchDir();
+    std::string path = dir + "/f.txt";
     FILE* f = std::fopen(path.c_str(), "w");
     std::fwrite(kContent.data(), 1, kContent.size(), f);
     std::fclose(f);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "core/log.h"
 #include "http/router.h"
 #include "http/wire.h"
@@ -44,9 +44,7 @@ void CheckHead(std::string_view head) {
 const Router& TheRouter() {
   static const Router* router = [] {
     log::Shared().SetLevel("error");
-    char dir[] = "/tmp/vintrel-fuzz-XXXXXX";
-    Check(::mkdtemp(dir) != nullptr);
-    std::string root = dir;
+    std::string root = ScratchDir();
     ::mkdir((root + "/sub").c_str(), 0755);
     for (const char* name : {"/a.txt", "/sub/index.html", "/x.vue"}) {
       FILE* f = std::fopen((root + name).c_str(), "w");
