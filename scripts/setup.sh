@@ -17,6 +17,7 @@ APT_PACKAGES=(
   golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev default-jdk-headless
   libreoffice-writer-nogui poppler-utils python3-docx
   clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev   # the HTTP fuzz targets need clang 15 or later
   curl procps unzip openssl
   # benchmarks
   wrk nginx-light pandoc

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# HTTP frame figures: start-up time to the first answer, idle memory, binary
-# size, and requests per second for a small static file and for the
-# version-sized JSON answer, with 1 and with 50 keep-alive connections, beside
-# nginx serving the same bytes in the same run. Prints figures; no thresholds.
+# HTTP frame figures: start-up time to the first answer, idle memory (and
+# what the shared libraries take of it), memory with 1,000 idle connections,
+# binary size, and requests per second for a small static file and for the
+# version-sized JSON answer, with 1 and with 50 keep-alive connections,
+# beside nginx serving the same bytes in the same run. Each rate is measured
+# ROUNDS times, the two servers taking turns, and the median is printed, so a
+# passing load on the machine weighs on both. Prints figures; no thresholds.
 #   bench/http/bench_http.sh [path/to/vintrel]
 set -euo pipefail
 BIN=$(realpath "${1:-$(dirname "$0")/../../build/vintrel}")
 DUR=${DUR:-5}
+ROUNDS=${ROUNDS:-3}
 command -v wrk >/dev/null || { echo "wrk not installed (scripts/setup.sh installs it)"; exit 1; }
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -47,6 +51,37 @@ pid=$!
 for _ in $(seq 5000); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; kill -0 $pid 2>/dev/null || { echo "vintrel did not start"; exit 1; }; sleep 0.001; done
 sleep 1
 rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+# Resident kB by what backs it: the program, each shared library, anonymous memory.
+rss_parts=$(awk '/^[0-9a-f]+-[0-9a-f]+ / { n = $6; if (n == "") n = "[anonymous]"; sub(/.*\//, "", n) }
+                 /^Rss:/ { kb[n] += $2 }
+                 END { for (n in kb) if (kb[n] >= 64) printf "%d %s\n", kb[n], n }' /proc/$pid/smaps | sort -rn)
+libs_kb=$(printf '%s\n' "$rss_parts" | awk '$2 ~ /\.so/ {s += $1} END {print s + 0}')
+
+# 1,000 idle connections, from ten loopback addresses so that no single
+# address reaches the per-address cap; the RSS is read while they are open.
+idle_rss=$(python3 - "$port" "$pid" <<'PY'
+import resource, socket, sys, time
+port, pid = int(sys.argv[1]), sys.argv[2]
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+conns = []
+for i in range(1000):
+    s = socket.socket()
+    s.bind((f"127.0.0.{2 + i // 100}", 0))
+    s.connect(("127.0.0.1", port))
+    conns.append(s)
+time.sleep(1)
+kb = [l.split()[1] for l in open(f"/proc/{pid}/status") if l.startswith("VmRSS")][0]
+alive = 0
+for s in conns:
+    s.setblocking(False)
+    try:
+        alive += s.recv(1) != b""
+    except BlockingIOError:
+        alive += 1
+print(kb, alive)
+PY
+)
 
 cat > "$work/nginx/nginx.conf" <<NGX
 worker_processes auto;
@@ -70,22 +105,34 @@ wrk.method = "POST"
 LUA
 sleep 0.5
 rps() { wrk -t"$1" -c"$2" -d"${DUR}s" ${4:+-s "$4"} "$3" 2>/dev/null | awk '/Requests\/sec/ {printf "%.0f", $2}'; }
+median() { tr ' ' '\n' | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# Medians of ROUNDS alternating runs: "vintrel nginx".
+compare() {
+  local threads=$1 conns=$2 ours=$3 theirs=$4 script=${5:-} a="" b=""
+  for _ in $(seq "$ROUNDS"); do
+    a="$a $(rps "$threads" "$conns" "$ours" "$script")"
+    b="$b $(rps "$threads" "$conns" "$theirs" "$script")"
+  done
+  echo "$(echo $a | median) $(echo $b | median)"
+}
+line() { awk -v what="$1" -v a="$2" -v b="$3" 'BEGIN {printf "%-26s vintrel %7d rps   nginx %7d rps   ratio %.2f\n", what, a, b, a / b}'; }
 
-echo "binary size:            $(stat -c %s "$BIN") bytes"
-echo "start to first answer:  $startup_ms ms (median of 5)"
-echo "idle RSS:               $rss kB"
+echo "binary size:               $(stat -c %s "$BIN") bytes"
+echo "start to first answer:     $startup_ms ms (median of 5)"
+echo "idle RSS:                  $rss kB, of which shared libraries $libs_kb kB"
+printf '%s\n' "$rss_parts" | awk '{printf "    %6d kB  %s\n", $1, $2}'
+echo "RSS, 1,000 idle conns:     ${idle_rss% *} kB (+$(( ${idle_rss% *} - rss )) kB; ${idle_rss#* } still open after 1 s)"
 vcode=$(curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/api/settings/version")
 for conns in 1 50; do
   threads=$([ "$conns" = 1 ] && echo 1 || echo 2)
-  a=$(rps "$threads" "$conns" "http://127.0.0.1:$port/app_gen/small.txt")
-  b=$(rps "$threads" "$conns" "http://127.0.0.1:$nport/small.txt")
-  echo "static 1 KiB, $conns conn:  vintrel $a rps   nginx $b rps   ratio $(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", a/b}')"
+  read -r a b <<<"$(compare "$threads" "$conns" "http://127.0.0.1:$port/app_gen/small.txt" "http://127.0.0.1:$nport/small.txt")"
+  line "static 1 KiB, $conns conn:" "$a" "$b"
   if [ "$vcode" = 200 ]; then
-    a=$(rps "$threads" "$conns" "http://127.0.0.1:$port/api/settings/version" "$work/post.lua")
-    b=$(rps "$threads" "$conns" "http://127.0.0.1:$nport/api/settings/version" "$work/post.lua")
-    echo "version JSON, $conns conn:  vintrel $a rps   nginx $b rps   ratio $(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", a/b}')"
+    read -r a b <<<"$(compare "$threads" "$conns" "http://127.0.0.1:$port/api/settings/version" \
+      "http://127.0.0.1:$nport/api/settings/version" "$work/post.lua")"
+    line "version JSON, $conns conn:" "$a" "$b"
   else
     echo "version JSON, $conns conn:  endpoint not served by this build"
   fi
 done
-echo "RSS after load:         $(awk '/VmRSS/ {print $2}' /proc/$pid/status) kB"
+echo "RSS after load:            $(awk '/VmRSS/ {print $2}' /proc/$pid/status) kB"

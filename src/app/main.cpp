@@ -47,6 +47,56 @@ void WatchSignals(std::function<void()> onSignal) {
   }).detach();
 }
 
+// Writes one line to standard error in a single call, so lines written by
+// other threads at the same time do not cut into it.
+void PrintLine(const std::string& line) {
+  std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// The addresses of `[app] listen` (comma-separated IP addresses); this
+// machine only (127.0.0.1 and ::1) when the setting is absent.
+std::vector<std::string> ListenHosts() {
+  std::vector<std::string> hosts = SettingList("app", "listen");
+  if (hosts.empty()) hosts = {"127.0.0.1", "::1"};
+  return hosts;
+}
+
+// The host this machine's browser reaches the server by: 127.0.0.1 when the
+// server listens on it or on every interface, otherwise the first loopback
+// address it listens on, otherwise its first address.
+std::string LinkHostFor(const std::vector<std::string>& hosts) {
+  auto bracketed = [](const std::string& h) { return h.find(':') == std::string::npos ? h : "[" + h + "]"; };
+  for (const auto& h : hosts)
+    if (http::IsEveryInterface(h)) return "127.0.0.1";
+  for (const auto& h : hosts)
+    if (http::IsLoopbackAddress(h)) return bracketed(h);
+  return bracketed(hosts.front());
+}
+
+// The start-up line: where the server listens and who can reach it.
+std::string ListeningLine(const http::Server& server, const std::vector<std::string>& hosts) {
+  std::string line = "vintrel: listening on ";
+  auto bound = server.BoundAddresses();
+  for (size_t i = 0; i < bound.size(); ++i) line += (i ? ", " : "") + bound[i];
+  bool thisMachineOnly = true;
+  for (const auto& h : hosts) thisMachineOnly = thisMachineOnly && http::IsLoopbackAddress(h);
+  if (thisMachineOnly) return line + " (this machine only)";
+  return line +
+         ": other machines that reach this address can use the program without signing in: read the saved "
+         "connections with their passwords, change and clear the stored tables, run exports and read every "
+         "generated file";
+}
+
+// Answers made from memory or small local files, never waiting on the store,
+// a database or the network, are made on the I/O threads; every other
+// request goes to the worker threads.
+bool AnswersAtOnce(const http::Request& req) {
+  if (req.method == "OPTIONS") return true;
+  if (req.method == "GET" || req.method == "HEAD") return !req.path.starts_with("/api/");
+  return req.method == "POST" && req.path == "/api/settings/version";
+}
+
 void RequestQuit() {
   std::call_once(gQuitOnce, [] { gTray->Quit(); });
 }
@@ -86,7 +136,7 @@ void OnReady() {
     lock.unlock();
     if (signalled || events->quitItem->TakeClick()) RequestQuit();
     if (events->mainItem->TakeClick()) {
-      if (auto err = OpenWithDesktop("http://localhost:" + ListeningPort())) std::cout << *err << std::endl;
+      if (auto err = OpenWithDesktop("http://" + LinkHost() + ":" + ListeningPort())) std::cout << *err << std::endl;
     }
   }
 }
@@ -138,9 +188,15 @@ int main() {
     if (ListeningPort().empty()) ListeningPort() = "80";
   }
 
+  std::vector<std::string> hosts = ListenHosts();
+  LinkHost() = LinkHostFor(hosts);
+  for (const auto& h : hosts) ListensOnEveryInterface() = ListensOnEveryInterface() || http::IsEveryInterface(h);
+
   auto router = app::InitRouter();
   http::ServerOptions options;
+  options.hosts = hosts;
   options.port = ListeningPort();
+  options.answersOnIoThread = AnswersAtOnce;
   auto server = std::make_shared<http::Server>(router, options);
 
   try {
@@ -159,19 +215,20 @@ int main() {
   // than at the first login.
   vendor::PrepareJwtSecret();
 
-  std::thread([server] {
+  std::thread([server, hosts] {
     try {
       server->Listen();
     } catch (const std::exception& e) {
-      std::cerr << "vintrel: " << e.what() << std::endl;
+      PrintLine(std::string("vintrel: ") + e.what());
       return;
     }
+    PrintLine(ListeningLine(*server, hosts));
     server->Serve();
   }).detach();
 
-  std::string address = "http://127.0.0.1:" + ListeningPort();
+  std::string address = "http://" + LinkHost() + ":" + ListeningPort();
   if (AppConfig().Read("app", "mode") == "debug") {
-    std::cerr << address << std::endl;
+    PrintLine(address);
   } else {
     std::thread([address] { OpenWithDesktop(address); }).detach();
   }

@@ -3,7 +3,6 @@
 // with their subsystems; this file only says where each one is reachable.
 #include "app/routes.h"
 
-#include <sstream>
 #include <string_view>
 
 #include "codegen/gen_api.h"
@@ -92,16 +91,7 @@ constexpr RouteLine kRoutes[] = {
 };
 
 // Host names from the setting app/allowed_hosts (comma-separated).
-std::vector<std::string> AllowedHosts() {
-  std::vector<std::string> hosts;
-  std::stringstream list(AppConfig().Read("app", "allowed_hosts"));
-  std::string host;
-  while (std::getline(list, host, ',')) {
-    std::string_view trimmed = TrimSpace(host);
-    if (!trimmed.empty()) hosts.emplace_back(trimmed);
-  }
-  return hosts;
-}
+std::vector<std::string> AllowedHosts() { return SettingList("app", "allowed_hosts"); }
 
 }  // namespace
 

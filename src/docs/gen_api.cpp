@@ -55,7 +55,7 @@ void ShowDocumentLater(const std::string& fileName, const std::string& clientAdd
   std::vector<std::string> targets;
   // The name goes into the address as it is: the browser encodes it.
   if (AppConfig().Read("biz", "open_file") == "1")
-    targets.push_back("http://" + GetLocalIp() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
+    targets.push_back("http://" + DocumentLinkHost() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
   targets.push_back(kOutputDir);
   OpenForLocalRequest(clientAddress, std::move(targets));
 }

@@ -21,7 +21,7 @@ void GenDoc(http::Context& c);
 }  // namespace GenApi
 
 // One second from now, on a task of its own: opens the document's address
-// (http://<GetLocalIp>:<port>/app_gen/<fileName>) when the setting
+// (http://<DocumentLinkHost>:<port>/app_gen/<fileName>) when the setting
 // biz/open_file is exactly "1", then the directory "app_gen". Only for a
 // client on this machine, and not again within a few seconds
 // (OpenForLocalRequest).

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/settings.h"
+
 namespace vintrel::docs {
 
 namespace {
@@ -80,5 +82,7 @@ std::string GetLocalIp() {
   }
   return PickLocalIp(std::move(addresses));
 }
+
+std::string DocumentLinkHost() { return ListensOnEveryInterface() ? GetLocalIp() : LinkHost(); }
 
 }  // namespace vintrel::docs

@@ -28,4 +28,9 @@ std::string PickLocalIp(std::vector<InterfaceAddress> addresses);
 // answers "127.0.0.1".
 std::string GetLocalIp();
 
+// The host of links to generated documents: GetLocalIp when the server
+// listens on every interface, otherwise the host this machine reaches the
+// server by (LinkHost), so the link always names an address it listens on.
+std::string DocumentLinkHost();
+
 }  // namespace vintrel::docs

@@ -1,6 +1,8 @@
 // The middleware chain's handlers (see middleware.h).
 #include "http/middleware.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -51,13 +53,8 @@ HostPort SplitHostPort(std::string_view s, std::string_view defaultPort) {
 }
 
 bool IsIpLiteral(const std::string& host) {
-  if (host.find(':') != std::string::npos) return true;  // IPv6, brackets already removed
-  int dots = 0;
-  for (char ch : host) {
-    if (ch == '.') ++dots;
-    else if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
-  }
-  return dots == 3;
+  unsigned char addr[16];
+  return ::inet_pton(AF_INET, host.c_str(), addr) == 1 || ::inet_pton(AF_INET6, host.c_str(), addr) == 1;
 }
 
 }  // namespace
@@ -146,22 +143,25 @@ void Options(Context& c, const Next& next) {
 }
 
 void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>& allowedHosts) {
-  auto origin = c.req().headers.Get("Origin");
-  if (!origin) {
-    next();
-    return;
-  }
-  HostPort host = SplitHostPort(c.req().headers.Get("Host").value_or(""), "80");
-  bool sameSite = false;
-  std::string_view o = *origin;
-  size_t scheme = o.find("://");
-  if (scheme != std::string_view::npos) {
-    std::string_view schemeName = o.substr(0, scheme);
-    HostPort from = SplitHostPort(o.substr(scheme + 3), schemeName == "https" ? "443" : "80");
-    sameSite = from.host == host.host && from.port == host.port;
-  }
-  bool knownHost = host.host == "localhost" || IsIpLiteral(host.host);
+  auto hostHeader = c.req().headers.Get("Host");
+  HostPort host = SplitHostPort(hostHeader.value_or(""), "80");
+  // Every request is checked, not only those with an Origin: after DNS
+  // rebinding a page of another site reads our answers as same-origin GETs
+  // that carry none, but its Host still names that site. A request without
+  // Host comes from no browser.
+  bool knownHost = !hostHeader || host.host == "localhost" || IsIpLiteral(host.host);
   for (const auto& allowed : allowedHosts) knownHost = knownHost || AsciiLower(allowed) == host.host;
+  auto origin = c.req().headers.Get("Origin");
+  bool sameSite = !origin;
+  if (origin) {
+    std::string_view o = *origin;
+    size_t scheme = o.find("://");
+    if (scheme != std::string_view::npos) {
+      std::string_view schemeName = o.substr(0, scheme);
+      HostPort from = SplitHostPort(o.substr(scheme + 3), schemeName == "https" ? "443" : "80");
+      sameSite = from.host == host.host && from.port == host.port;
+    }
+  }
   if (sameSite && knownHost) {
     next();
     return;

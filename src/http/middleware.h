@@ -30,8 +30,9 @@ void LoggerToFile(Context& c, const Next& next);
 void NoCache(Context& c, const Next& next);
 // Answers OPTIONS pre-flight requests at once.
 void Options(Context& c, const Next& next);
-// Refuses requests that a page of another site sent (Origin and Host disagree,
-// or the Host is a name nobody configured): 403 with an error envelope.
+// Refuses requests whose Host is a name nobody configured (IP literals and
+// "localhost" always pass) or that a page of another site sent (Origin and
+// Host disagree): 403 with an error envelope.
 // `allowedHosts` are the host names, besides IP literals and "localhost",
 // that browser pages may use.
 void CrossSiteGuard(Context& c, const Next& next, const std::vector<std::string>& allowedHosts);

@@ -1,206 +1,637 @@
-// HTTP/1.1 server on Boost.Beast (see server.h). This is the only file that
-// sees the network library's HTTP types.
+// HTTP/1.1 server on Asio (see server.h).
+//
+// Each I/O thread runs an io_context of its own; the acceptors hand new
+// connections to the threads in turn. A connection is a Session: it reads
+// with non-blocking calls into a scratch buffer of its thread and waits for
+// readiness only when the socket is empty, so an idle connection holds no
+// buffer. The bytes are turned into requests and answers by the wire layer
+// (wire.h). Deadlines are kept as times on the session and enforced by one
+// sweep a second per thread, which is cheaper than re-arming a timer for each
+// read and write.
 #include "http/server.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <atomic>
-#include <ctime>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
-#include "http/form.h"
-#include "http/middleware.h"
+#include "core/log.h"
+#include "http/worker_pool.h"
 
 namespace vintrel::http {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
 
 namespace {
 
-// Runs one asynchronous operation on the connection's private io_context and
-// waits for it, so each connection reads like sequential code while the
-// stream's deadline still covers the whole operation.
-template <class Start>
-beast::error_code RunOp(asio::io_context& ioc, Start&& start) {
-  beast::error_code result;
-  start([&](beast::error_code ec, std::size_t) { result = ec; });
-  ioc.restart();
-  ioc.run();
-  return result;
+constexpr size_t kReadChunk = 64 << 10;
+// Writing a refusal and reading what the client still sends after it, so
+// that closing does not reset the connection before the refusal is read.
+constexpr auto kRefusalWindow = std::chrono::seconds(5);
+constexpr size_t kDrainLimit = 4 << 20;
+constexpr auto kSweepInterval = std::chrono::seconds(1);
+constexpr auto kIdleWorkerExit = std::chrono::seconds(30);
+constexpr size_t kDescriptorsForFiles = 256;
+
+// Addresses of IPv4 clients reaching an IPv6 socket come as ::ffff:a.b.c.d;
+// they count as the IPv4 address.
+asio::ip::address Normalized(const asio::ip::address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  return a;
 }
 
-Request ToRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remoteIp) {
-  Request req;
-  req.method = std::string(in.method_string());
-  req.target = std::string(in.target());
-  std::string_view target = req.target;
-  size_t q = target.find('?');
-  req.rawPath = std::string(target.substr(0, q));
-  req.rawQuery = q == std::string_view::npos ? "" : std::string(target.substr(q + 1));
-  req.path = PercentDecode(req.rawPath, false).value_or(req.rawPath);
-  for (const auto& field : in) req.headers.Add(std::string(field.name_string()), std::string(field.value()));
-  req.body = in.body();
-  req.remoteIp = remoteIp;
-  return req;
+std::string WithPort(const asio::ip::address& a, uint16_t port) {
+  std::string host = a.to_string();
+  return (a.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-struct Connection {
-  asio::io_context ioc{1};
-  beast::tcp_stream stream{ioc};
-  beast::flat_buffer buffer;
-  std::string remoteIp;
+// Connections per client address and in all.
+class Admissions {
+ public:
+  explicit Admissions(const ServerOptions& o)
+      : total_(o.maxConnections), perAddress_(o.perAddressConnections), loopbackReserve_(o.loopbackReserve) {}
+
+  void LimitTotal(size_t total) { total_ = std::min(total_, total); }
+
+  // True when one more connection from `a` fits; it is then counted.
+  bool Admit(const asio::ip::address& a) {
+    std::lock_guard lock(mu_);
+    // Addresses of other machines leave the last slots to this machine, so
+    // the user's own browser still gets in.
+    size_t cap = a.is_loopback() ? total_ : (total_ > loopbackReserve_ ? total_ - loopbackReserve_ : 0);
+    if (count_ >= cap) return false;
+    size_t& n = byAddress_[a];
+    if (n >= perAddress_) return false;
+    ++n;
+    ++count_;
+    return true;
+  }
+
+  void Release(const asio::ip::address& a) {
+    std::lock_guard lock(mu_);
+    auto it = byAddress_.find(a);
+    if (it == byAddress_.end()) return;
+    if (--it->second == 0) byAddress_.erase(it);
+    --count_;
+  }
+
+ private:
+  struct Hash {
+    size_t operator()(const asio::ip::address& a) const {
+      if (a.is_v4()) return std::hash<uint32_t>()(a.to_v4().to_uint());
+      auto b = a.to_v6().to_bytes();
+      return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+  };
+  std::mutex mu_;
+  size_t total_, perAddress_, loopbackReserve_;
+  size_t count_ = 0;
+  std::unordered_map<asio::ip::address, size_t, Hash> byAddress_;
 };
 
-// Writes a bare error answer and gives up on the connection.
-void WriteRefusal(Connection& conn, bhttp::status status, unsigned version) {
-  bhttp::response<bhttp::string_body> res{status, version};
-  res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
-  res.set(bhttp::field::connection, "close");
-  res.body() = std::string(bhttp::obsolete_reason(status));
-  res.prepare_payload();
-  conn.stream.expires_after(std::chrono::seconds(5));
-  RunOp(conn.ioc, [&](auto handler) { bhttp::async_write(conn.stream, res, handler); });
+// One counted connection; gives its slot back when dropped.
+class Admission {
+ public:
+  Admission(Admissions& owner, asio::ip::address a) : owner_(&owner), address_(a) {}
+  Admission(Admission&& o) noexcept : owner_(std::exchange(o.owner_, nullptr)), address_(o.address_) {}
+  Admission& operator=(Admission&&) = delete;
+  ~Admission() {
+    if (owner_) owner_->Release(address_);
+  }
+  const asio::ip::address& address() const { return address_; }
+
+ private:
+  Admissions* owner_;
+  asio::ip::address address_;
+};
+
+class Session;
+
+// One I/O thread: its io_context, its connections (for the deadline sweep)
+// and a scratch buffer that reads land in.
+struct IoThread {
+  asio::io_context ctx{1};
+  asio::steady_timer sweeper{ctx};
+  std::mutex mu;  // the session list: sessions may end on a worker thread
+  Session* sessions = nullptr;
+  bool sweeping = false;
+  std::array<char, kReadChunk> scratch;
+
+  void Link(Session* s);
+  void Unlink(Session* s);
+  void Sweep();
+};
+
+// What every session reads and nothing changes after start-up.
+struct Shared {
+  const Router& router;
+  const ServerOptions& options;
+  WorkerPool& workers;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(IoThread& io, const Shared& shared, tcp::socket socket, Admission admission)
+      : io_(io),
+        shared_(shared),
+        limits_(shared.options.limits),
+        socket_(std::move(socket)),
+        admission_(std::move(admission)),
+        peer_(admission_.address().to_string()) {}
+
+  ~Session() { io_.Unlink(this); }
+
+  void Start() {
+    io_.Link(this);
+    error_code ec;
+    socket_.non_blocking(true, ec);
+    if (ec) return Close();
+    AwaitRequest();
+  }
+
+  // Called by the sweep on the session's own thread.
+  void CloseIfLate(Clock::time_point now) {
+    if (now >= deadline_) Close();
+  }
+
+  Session* prev = nullptr;
+  Session* next = nullptr;
+
+ private:
+  enum class Then { ReadBody, NextRequest, Close, Drain };
+
+  void AwaitRequest() {
+    reader_.emplace(limits_, peer_);
+    headerSeen_ = false;
+    continueSent_ = false;
+    deadline_ = Clock::now() + shared_.options.readTimeout;
+    if (buffer_.size() > 0) {
+      // A pipelined request is already here.
+      if (Consume({})) WaitForBytes();
+      return;
+    }
+    buffer_.shrink_to_fit();  // an idle connection keeps no buffer
+    WaitForBytes();
+  }
+
+  // Waits for the next bytes with a read into the session's small lead
+  // buffer, so a connection waiting for its next request holds no other
+  // buffer. The read is tried at once; only an empty socket waits.
+  void WaitForBytes() {
+    socket_.async_read_some(asio::buffer(lead_), [self = shared_from_this()](const error_code& ec, size_t n) {
+      self->OnLeadBytes(ec, n);
+    });
+  }
+
+  void OnLeadBytes(const error_code& ec, size_t n) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) return Close();
+    if (!Take(std::string_view(lead_.data(), n))) return;
+    // A full lead buffer means more is likely waiting: read it in large pieces.
+    if (n == lead_.size()) ReadMore();
+    else WaitForBytes();
+  }
+
+  // Reads in large pieces until the socket is empty, the request is
+  // complete or refused, or the connection ends.
+  void ReadMore() {
+    for (;;) {
+      size_t room = maxBuffered_ - buffer_.size();
+      if (room == 0) return Refuse(431);
+      error_code ec;
+      size_t n = socket_.read_some(asio::buffer(io_.scratch.data(), std::min(room, io_.scratch.size())), ec);
+      if (ec == asio::error::would_block) return WaitForBytes();
+      if (ec) return Close();
+      if (!Take(std::string_view(io_.scratch.data(), n))) return;
+    }
+  }
+
+  // Parses received bytes, or throws them away while draining. True when
+  // more bytes are wanted.
+  bool Take(std::string_view bytes) {
+    if (!draining_) return Consume(bytes);
+    drained_ += bytes.size();
+    if (drained_ <= kDrainLimit) return true;
+    Close();
+    return false;
+  }
+
+  // Parses what is buffered plus `fresh`. True when more bytes are needed.
+  bool Consume(std::string_view fresh) {
+    size_t used = 0;
+    try {
+      if (buffer_.size() == 0) {
+        used = reader_->Put(fresh);
+        Keep(fresh.substr(used));
+      } else {
+        Keep(fresh);
+        used = reader_->Put(std::string_view(static_cast<const char*>(buffer_.data().data()), buffer_.size()));
+        buffer_.consume(used);
+      }
+    } catch (const std::exception& e) {
+      VLOG_ERROR(log::Shared(), "reading a request from ", peer_, ": ", e.what());
+      Refuse(500);
+      return false;
+    }
+    if (int status = reader_->Refusal()) {
+      Refuse(status, reader_->HeaderDone() ? reader_->Version() : 11);
+      return false;
+    }
+    if (reader_->HeaderDone() && !headerSeen_) {
+      headerSeen_ = true;
+      headersDone_ = Clock::now();
+    }
+    if (reader_->Complete()) {
+      Dispatch();
+      return false;
+    }
+    if (reader_->WantsContinue() && !continueSent_) {
+      continueSent_ = true;
+      writeDeadline_ = deadline_;
+      Send("HTTP/1.1 100 Continue\r\n\r\n", {}, Then::ReadBody);
+      return false;
+    }
+    return true;
+  }
+
+  void Keep(std::string_view bytes) {
+    if (bytes.empty()) return;
+    auto space = buffer_.prepare(bytes.size());
+    std::memcpy(space.data(), bytes.data(), bytes.size());
+    buffer_.commit(bytes.size());
+  }
+
+  void Dispatch() {
+    writeDeadline_ = headersDone_ + shared_.options.writeTimeout;
+    deadline_ = writeDeadline_;  // the handler's time counts toward the answer's window
+    keepAlive_ = reader_->KeepAlive();
+    version_ = reader_->Version();
+    request_ = reader_->Take();
+    reader_.reset();
+    const auto& onIo = shared_.options.answersOnIoThread;
+    if (onIo && onIo(request_)) {
+      RunHandler();
+      Respond();
+      return;
+    }
+    bool queued = shared_.workers.Submit([self = shared_from_this()]() mutable {
+      self->RunHandler();
+      IoThread& io = self->io_;
+      asio::post(io.ctx, [s = std::move(self)] { s->Respond(); });
+    });
+    if (!queued) Refuse(503, version_);
+  }
+
+  void RunHandler() {
+    try {
+      shared_.router.Handle(request_, reply_);
+    } catch (const std::exception& e) {
+      VLOG_ERROR(log::Shared(), "answering ", request_.method, " ", request_.target, ": ", e.what());
+      reply_ = Reply{};
+      reply_.status = 500;
+    } catch (...) {
+      reply_ = Reply{};
+      reply_.status = 500;
+    }
+  }
+
+  void Respond() {
+    request_ = Request{};  // its body is no longer needed
+    std::optional<std::string> head;
+    try {
+      head = AnswerHead(reply_, version_, keepAlive_);
+    } catch (const std::exception&) {
+    }
+    if (!head) {
+      VLOG_ERROR(log::Shared(), "an answer with a header that cannot be sent was replaced by 500");
+      return Refuse(500, version_);
+    }
+    if (Clock::now() >= writeDeadline_) return Close();
+    Send(std::move(*head), AnswerBody(reply_), keepAlive_ ? Then::NextRequest : Then::Close);
+  }
+
+  void Refuse(int status, unsigned version = 11) {
+    reader_.reset();
+    writeDeadline_ = Clock::now() + kRefusalWindow;
+    Send(RefusalBytes(status, version), {}, Then::Drain);
+  }
+
+  void Send(std::string head, std::string_view body, Then then) {
+    out_ = std::move(head);
+    body_ = body;
+    sent_ = 0;
+    then_ = then;
+    WriteMore();
+  }
+
+  void WriteMore() {
+    for (;;) {
+      size_t total = out_.size() + body_.size();
+      if (sent_ == total) return AfterWrite();
+      auto now = Clock::now();
+      if (now >= writeDeadline_) return Close();
+      std::array<asio::const_buffer, 2> parts;
+      if (sent_ < out_.size()) {
+        parts = {asio::buffer(out_.data() + sent_, out_.size() - sent_), asio::buffer(body_.data(), body_.size())};
+      } else {
+        size_t off = sent_ - out_.size();
+        parts = {asio::buffer(body_.data() + off, body_.size() - off), asio::const_buffer()};
+      }
+      error_code ec;
+      size_t n = socket_.write_some(parts, ec);
+      if (ec == asio::error::would_block) {
+        // A client that stops reading loses its connection after the
+        // progress time-out instead of holding it for the whole window.
+        deadline_ = std::min(now + shared_.options.writeProgressTimeout, writeDeadline_);
+        socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const error_code& e) {
+          if (!e) self->WriteMore();
+        });
+        return;
+      }
+      if (ec) return Close();
+      sent_ += n;
+    }
+  }
+
+  void AfterWrite() {
+    switch (then_) {
+      case Then::ReadBody:
+        deadline_ = writeDeadline_;  // back to the request's read window
+        return WaitForBytes();
+      case Then::NextRequest:
+        reply_ = Reply{};
+        out_.clear();
+        if (buffer_.size() == 0) return AwaitRequest();
+        // A pipelined request is parsed from a fresh call: answering one
+        // after another from here would nest deeper with every request.
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->AwaitRequest(); });
+        return;
+      case Then::Close: {
+        error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        return Close();
+      }
+      case Then::Drain: {
+        error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        draining_ = true;
+        buffer_.clear();
+        deadline_ = writeDeadline_;
+        return WaitForBytes();
+      }
+    }
+  }
+
+  void Close() {
+    error_code ec;
+    socket_.close(ec);  // pending waits end with operation_aborted and let go of the session
+  }
+
+  IoThread& io_;
+  const Shared& shared_;
+  const RequestLimits& limits_;
+  tcp::socket socket_;
+  Admission admission_;
+  std::string peer_;
+  size_t maxBuffered_ = static_cast<size_t>(limits_.headerLimit) + kReadChunk;
+  beast::flat_buffer buffer_;  // bytes received but not yet parsed
+  std::array<char, 1024> lead_;
+  std::optional<RequestReader> reader_;
+  bool headerSeen_ = false;
+  bool continueSent_ = false;
+  bool draining_ = false;
+  size_t drained_ = 0;
+  Clock::time_point headersDone_{};
+  Clock::time_point deadline_{};       // the sweep closes the connection after this
+  Clock::time_point writeDeadline_{};  // the whole answer must be written before this
+  Request request_;
+  Reply reply_;
+  bool keepAlive_ = false;
+  unsigned version_ = 11;
+  std::string out_;
+  std::string_view body_;
+  size_t sent_ = 0;
+  Then then_ = Then::Close;
+};
+
+void IoThread::Link(Session* s) {
+  std::lock_guard lock(mu);
+  s->next = sessions;
+  if (sessions) sessions->prev = s;
+  sessions = s;
+  if (!sweeping) {
+    sweeping = true;
+    sweeper.expires_after(kSweepInterval);
+    sweeper.async_wait([this](const error_code& ec) {
+      if (!ec) Sweep();
+    });
+  }
 }
 
-bool WriteReply(Connection& conn, const Reply& reply, unsigned version, bool keepAlive) {
-  bhttp::response<bhttp::buffer_body> res{static_cast<bhttp::status>(reply.status), version};
-  for (const auto& [name, value] : reply.headers.All()) res.insert(name, value);
-  if (!reply.headers.Get("Date")) res.set(bhttp::field::date, HttpDate(std::time(nullptr)));
-  std::string_view body = reply.view ? *reply.view : std::string_view(reply.body);
-  bool bodyless = reply.status == 304 || reply.status == 204 || (reply.status >= 100 && reply.status < 200);
-  if (!bodyless) res.content_length(body.size());
-  if (reply.omitBody || bodyless) {
-    res.body().data = nullptr;
-    res.body().size = 0;
-  } else {
-    res.body().data = const_cast<char*>(body.data());
-    res.body().size = body.size();
-  }
-  res.body().more = false;
-  res.keep_alive(keepAlive);
-  bhttp::serializer<false, bhttp::buffer_body> sr{res};
-  if (reply.omitBody) sr.split(true);
-  beast::error_code ec = RunOp(conn.ioc, [&](auto handler) {
-    if (reply.omitBody) bhttp::async_write_header(conn.stream, sr, handler);
-    else bhttp::async_write(conn.stream, sr, handler);
+void IoThread::Unlink(Session* s) {
+  std::lock_guard lock(mu);
+  if (s->prev) s->prev->next = s->next;
+  else if (sessions == s) sessions = s->next;
+  if (s->next) s->next->prev = s->prev;
+  s->prev = s->next = nullptr;
+}
+
+void IoThread::Sweep() {
+  std::lock_guard lock(mu);
+  auto now = Clock::now();
+  for (Session* s = sessions; s; s = s->next) s->CloseIfLate(now);
+  // An idle program does not wake up once a second for nothing.
+  sweeping = sessions != nullptr;
+  if (!sweeping) return;
+  sweeper.expires_after(kSweepInterval);
+  sweeper.async_wait([this](const error_code& ec) {
+    if (!ec) Sweep();
   });
-  return !ec;
 }
 
-void ServeConnection(Connection& conn, const Router& router, const ServerOptions& opt) {
+// Runs an io_context until the process ends; an exception that escapes a
+// handler ends only that handler's connection.
+void RunForever(asio::io_context& ctx) {
+  auto work = asio::make_work_guard(ctx);
   for (;;) {
-    bhttp::request_parser<bhttp::string_body> parser;
-    parser.header_limit(static_cast<std::uint32_t>(opt.headerLimit));
-    parser.body_limit(opt.bodyLimit);
-    // One deadline covers the idle wait, the headers and the body.
-    conn.stream.expires_after(opt.readTimeout);
-    beast::error_code ec =
-        RunOp(conn.ioc, [&](auto handler) { bhttp::async_read_header(conn.stream, conn.buffer, parser, handler); });
-    if (ec == bhttp::error::header_limit) return WriteRefusal(conn, bhttp::status::request_header_fields_too_large, 11);
-    // A declared length over the limit is already refused while the headers are read.
-    if (ec == bhttp::error::body_limit) return WriteRefusal(conn, bhttp::status::payload_too_large, 11);
-    if (ec) return;
-    auto headersDone = std::chrono::steady_clock::now();
-    const auto& head = parser.get();
-    if (auto len = parser.content_length(); len && *len > opt.bodyLimit)
-      return WriteRefusal(conn, bhttp::status::payload_too_large, head.version());
-    if (beast::iequals(head[bhttp::field::expect], "100-continue")) {
-      bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, head.version()};
-      RunOp(conn.ioc, [&](auto handler) { bhttp::async_write(conn.stream, cont, handler); });
+    try {
+      ctx.run();
+      return;
+    } catch (const std::exception& e) {
+      VLOG_ERROR(log::Shared(), "http: ", e.what());
+    } catch (...) {
+      VLOG_ERROR(log::Shared(), "http: unknown exception");
     }
-    // Requests without a body are complete once their headers are read.
-    if (!parser.is_done()) {
-      ec = RunOp(conn.ioc, [&](auto handler) { bhttp::async_read(conn.stream, conn.buffer, parser, handler); });
-      if (ec == bhttp::error::body_limit) return WriteRefusal(conn, bhttp::status::payload_too_large, head.version());
-      if (ec) return;
-    }
-
-    auto& msg = parser.get();
-    bool keepAlive = msg.keep_alive();
-    unsigned version = msg.version();
-    Request req = ToRequest(msg, conn.remoteIp);
-    Reply reply;
-    router.Handle(req, reply);
-
-    auto elapsed = std::chrono::steady_clock::now() - headersDone;
-    auto left = opt.writeTimeout - std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-    if (left <= std::chrono::seconds(0)) return;
-    conn.stream.expires_after(left);
-    if (!WriteReply(conn, reply, version, keepAlive) || !keepAlive) break;
   }
-  beast::error_code ignored;
-  conn.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+std::optional<uint16_t> ParsePort(const std::string& text) {
+  if (text.empty()) return 0;
+  if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  int v = std::stoi(text);
+  if (v > 65535) return std::nullopt;
+  return static_cast<uint16_t>(v);
+}
+
+// Lets the process hold as many descriptors as the system allows it, so the
+// connection caps rather than the descriptor table bound the connections.
+size_t RaiseDescriptorLimit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return 1024;
+  if (rl.rlim_cur < rl.rlim_max) {
+    rlimit raised = rl;
+    raised.rlim_cur = rl.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+  }
+  return rl.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<size_t>(rl.rlim_cur);
 }
 
 }  // namespace
 
+bool IsLoopbackAddress(const std::string& host) {
+  error_code ec;
+  auto a = asio::ip::make_address(host, ec);
+  return !ec && Normalized(a).is_loopback();
+}
+
+bool IsEveryInterface(const std::string& host) {
+  error_code ec;
+  auto a = asio::ip::make_address(host, ec);
+  return !ec && a.is_unspecified();
+}
+
 struct Server::Impl {
+  explicit Impl(std::shared_ptr<const Router> r, ServerOptions o)
+      : router(std::move(r)),
+        options(std::move(o)),
+        workers(options.maxWorkers, kIdleWorkerExit),
+        admissions(options),
+        shared{*router, options, workers} {
+    unsigned n = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
+    n = std::clamp(n, 1u, 16u);
+    for (unsigned i = 0; i < n; ++i) io.push_back(std::make_unique<IoThread>());
+  }
+
+  void Accept(tcp::acceptor& acceptor);
+
   std::shared_ptr<const Router> router;
   ServerOptions options;
-  asio::io_context ioc{1};
-  tcp::acceptor acceptor{ioc};
-  std::atomic<size_t> active{0};
+  WorkerPool workers;
+  Admissions admissions;
+  Shared shared;
+  std::vector<std::unique_ptr<IoThread>> io;
+  size_t ioRunning = 1;  // threads serving io[0..ioRunning)
+  size_t nextIo = 0;
+  std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+  std::unique_ptr<asio::steady_timer> acceptRetry;
 };
 
-Server::Server(std::shared_ptr<const Router> router, ServerOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->router = std::move(router);
-  impl_->options = std::move(options);
+void Server::Impl::Accept(tcp::acceptor& acceptor) {
+  IoThread& target = *io[nextIo++ % ioRunning];
+  acceptor.async_accept(target.ctx, [this, &acceptor, &target](const error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors and similar passing troubles: wait and go on.
+      auto retry = std::make_shared<asio::steady_timer>(io[0]->ctx, std::chrono::milliseconds(50));
+      retry->async_wait([this, &acceptor, retry](const error_code&) { Accept(acceptor); });
+      return;
+    }
+    Accept(acceptor);
+    error_code e;
+    auto peer = socket.remote_endpoint(e);
+    if (e) return;
+    auto address = Normalized(peer.address());
+    if (!admissions.Admit(address)) return;  // over a cap: the socket closes here
+    Admission admission(admissions, address);
+    socket.set_option(tcp::no_delay(true), e);
+    asio::post(target.ctx, [this, &target, socket = std::move(socket), admission = std::move(admission)]() mutable {
+      std::make_shared<Session>(target, shared, std::move(socket), std::move(admission))->Start();
+    });
+  });
 }
+
+Server::Server(std::shared_ptr<const Router> router, ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(router), std::move(options))) {}
 
 Server::~Server() = default;
 
 void Server::Listen() {
-  const auto& opt = impl_->options;
-  std::string address = opt.host + ":" + opt.port;
-  beast::error_code ec;
-  tcp::resolver resolver(impl_->ioc);
-  auto results = resolver.resolve(opt.host, opt.port.empty() ? "0" : opt.port, tcp::resolver::passive, ec);
-  if (ec || results.empty()) throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
-  tcp::endpoint ep = results.begin()->endpoint();
-  auto& acc = impl_->acceptor;
-  acc.open(ep.protocol(), ec);
-  if (!ec) acc.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) acc.bind(ep, ec);
-  if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
+  auto& impl = *impl_;
+  size_t descriptors = RaiseDescriptorLimit();
+  if (descriptors > kDescriptorsForFiles * 2) impl.admissions.LimitTotal(descriptors - kDescriptorsForFiles);
+  else impl.admissions.LimitTotal(descriptors / 2);
+
+  const auto& opt = impl.options;
+  auto port = ParsePort(opt.port);
+  if (!port) throw std::runtime_error("cannot listen on port " + opt.port + ": not a port number");
+  std::string lastError;
+  for (const auto& host : opt.hosts) {
+    error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) throw std::runtime_error("cannot listen on " + host + ":" + opt.port + ": not an IP address");
+    tcp::endpoint ep(address, *port);
+    auto acc = std::make_unique<tcp::acceptor>(impl.io[0]->ctx);
+    acc->open(ep.protocol(), ec);
+    // "::" takes IPv4 clients too; a specific IPv6 address only its own.
+    if (!ec && address.is_v6()) acc->set_option(asio::ip::v6_only(!address.is_unspecified()), ec);
+    if (!ec) acc->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acc->bind(ep, ec);
+    if (!ec) acc->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      std::string message = "cannot listen on " + WithPort(address, *port) + ": " + ec.message();
+      bool noIpv6 = address.is_v6() && (ec == asio::error::address_family_not_supported ||
+                                         ec == boost::system::errc::address_not_available);
+      if (!noIpv6) throw std::runtime_error(message);
+      lastError = message;
+      continue;
+    }
+    // Port 0 lets the system choose; every address then takes that port.
+    if (*port == 0) port = acc->local_endpoint().port();
+    impl.acceptors.push_back(std::move(acc));
+  }
+  if (impl.acceptors.empty())
+    throw std::runtime_error(lastError.empty() ? "cannot listen: no address given" : lastError);
 }
 
-uint16_t Server::BoundPort() const { return impl_->acceptor.local_endpoint().port(); }
+uint16_t Server::BoundPort() const { return impl_->acceptors.front()->local_endpoint().port(); }
+
+std::vector<std::string> Server::BoundAddresses() const {
+  std::vector<std::string> out;
+  for (const auto& acc : impl_->acceptors) {
+    error_code ec;
+    auto ep = acc->local_endpoint(ec);
+    if (!ec) out.push_back(WithPort(ep.address(), ep.port()));
+  }
+  return out;
+}
 
 void Server::Serve() {
   auto& impl = *impl_;
-  for (;;) {
-    beast::error_code ec;
-    tcp::socket socket(impl.ioc);
-    impl.acceptor.accept(socket, ec);
-    if (ec) {
-      // Out of descriptors and similar passing troubles: wait and go on.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
+  // The other I/O threads first: a context is only handed connections once
+  // a thread runs it.
+  for (size_t i = 1; i < impl.io.size(); ++i) {
+    try {
+      std::thread([ctx = &impl.io[i]->ctx] { RunForever(*ctx); }).detach();
+      impl.ioRunning = i + 1;
+    } catch (const std::system_error&) {
+      break;
     }
-    if (impl.active.load() >= impl.options.maxConnections) continue;  // socket closes here
-    socket.set_option(tcp::no_delay(true), ec);
-    auto protocol = socket.local_endpoint(ec).protocol();
-    std::string remoteIp = socket.remote_endpoint(ec).address().to_string();
-    int fd = socket.release(ec);
-    if (ec) continue;
-    ++impl.active;
-    std::thread([&impl, fd, protocol, remoteIp = std::move(remoteIp)] {
-      {
-        Connection conn;
-        conn.remoteIp = remoteIp;
-        beast::error_code aec;
-        conn.stream.socket().assign(protocol, fd, aec);
-        if (!aec) ServeConnection(conn, *impl.router, impl.options);
-      }
-      --impl.active;
-    }).detach();
   }
+  for (auto& acc : impl.acceptors) impl.Accept(*acc);
+  RunForever(impl.io[0]->ctx);
 }
 
 }  // namespace vintrel::http

@@ -82,6 +82,8 @@ std::string ContentTypeFor(std::string_view name, std::string_view head) {
   return Sniff(head);
 }
 
+std::string FileRoot::ContentType(std::string_view rel, std::string_view head) const { return ContentTypeFor(rel, head); }
+
 namespace {
 
 // ---- embedded tree ----------------------------------------------------------
@@ -158,7 +160,14 @@ class EmbeddedRoot : public FileRoot {
 
 class DiskRoot : public FileRoot {
  public:
-  explicit DiskRoot(std::string dir) : dir_(std::move(dir)) {}
+  DiskRoot(std::string dir, DiskTyping typing) : dir_(std::move(dir)), typing_(typing) {}
+
+  std::string ContentType(std::string_view rel, std::string_view head) const override {
+    if (typing_ == DiskTyping::kByExtension) return ContentTypeFor(rel, head);
+    std::string ext = Extension(rel);
+    if (ext == ".html" || ext == ".md" || ext == ".docx") return ContentTypeFor(rel, head);
+    return "text/plain; charset=utf-8";
+  }
 
   std::optional<FileStat> Stat(std::string_view rel) const override {
     auto path = Resolve(rel);
@@ -247,6 +256,7 @@ class DiskRoot : public FileRoot {
   }
 
   std::string dir_;
+  DiskTyping typing_;
   mutable std::mutex mu_;
   mutable std::string realRoot_;
 };
@@ -266,9 +276,62 @@ bool UnsafePath(std::string_view p) {
   return false;
 }
 
+std::string HtmlEscape(std::string_view s);
+
+// Longest redirect target written; a longer one is refused rather than
+// copied into a header.
+constexpr size_t kMaxLocation = 16 << 10;
+
+// Percent-encodes every byte for which `plain` says no.
+std::string PercentEscape(std::string_view s, bool (*plain)(unsigned char)) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char ch : s) {
+    if (plain(ch)) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  return out;
+}
+
+// Escapes the bytes of a raw path that may not stand in a header or would
+// end an HTML attribute: controls, blanks, bytes from 0x80, and
+// " # < > ? \ ^ ` { | }. Escapes already in the path stay as they are.
+std::string LocationEscape(std::string_view raw) {
+  return PercentEscape(raw, [](unsigned char ch) {
+    return ch > 0x20 && ch < 0x7F && std::string_view("\"#<>?\\^`{|}").find(static_cast<char>(ch)) == std::string_view::npos;
+  });
+}
+
+// A redirect target made from the path as the client sent it: the raw bytes
+// that decode to the first `decodedLength` bytes of the decoded path, then
+// `suffix`. Built from the raw path so that an escape such as %0d%0a stays
+// an escape instead of turning into a line break of our answer.
+std::string RedirectTarget(const Request& req, size_t decodedLength, std::string_view suffix) {
+  std::string_view raw = req.rawPath.empty() ? std::string_view(req.path) : std::string_view(req.rawPath);
+  size_t end = 0;
+  if (raw == req.path) {
+    end = decodedLength;  // nothing was decoded
+  } else {
+    // The path decoded cleanly, so every "%" starts a three-byte escape.
+    for (size_t n = 0; end < raw.size() && n < decodedLength; ++n) end += raw[end] == '%' ? 3 : 1;
+  }
+  return LocationEscape(raw.substr(0, std::min(end, raw.size()))) + std::string(suffix);
+}
+
 void Redirect(Context& c, const std::string& location) {
+  if (location.size() > kMaxLocation) {
+    c.WriteText(414, "414 URI Too Long");
+    return;
+  }
   c.SetHeader("Location", location);
-  std::string body = c.req().method == "GET" ? "<a href=\"" + location + "\">Moved Permanently</a>.\n\n" : "";
+  std::string body =
+      c.req().method == "GET" ? "<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n" : "";
   c.Write(301, "text/html; charset=utf-8", std::move(body));
 }
 
@@ -288,18 +351,9 @@ std::string HtmlEscape(std::string_view s) {
 }
 
 std::string PathEscape(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/') {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
+  return PercentEscape(s, [](unsigned char ch) {
+    return std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/';
+  });
 }
 
 void ServeListing(Context& c, const FileRoot& root, const std::string& rel) {
@@ -366,7 +420,7 @@ bool EtagMatches(std::string_view header, const std::string& etag) {
 }
 
 // Answers a file's content with validators, conditional requests and ranges.
-void ServeContent(Context& c, std::string_view name, const FileStat& st, std::string_view data, const std::string& etag,
+void ServeContent(Context& c, std::string type, const FileStat& st, std::string_view data, const std::string& etag,
                   bool embedded) {
   const Headers& in = c.req().headers;
   if (st.mtime) c.SetHeader("Last-Modified", HttpDate(*st.mtime));
@@ -385,7 +439,6 @@ void ServeContent(Context& c, std::string_view name, const FileStat& st, std::st
     return;
   }
 
-  std::string type = ContentTypeFor(name, data.substr(0, 512));
   c.SetHeader("Accept-Ranges", "bytes");
   ByteRange range{0, data.size()};
   RangeResult rr = RangeResult::None;
@@ -419,7 +472,7 @@ void ServeContent(Context& c, std::string_view name, const FileStat& st, std::st
 
 void ServeLoaded(Context& c, const FileRoot& root, const std::string& rel, const FileRoot::Loaded& file) {
   bool embedded = !file.stat.mtime.has_value();
-  ServeContent(c, rel, file.stat, file.data, root.ETag(rel), embedded);
+  ServeContent(c, root.ContentType(rel, file.data.substr(0, 512)), file.stat, file.data, root.ETag(rel), embedded);
 }
 
 }  // namespace
@@ -428,7 +481,9 @@ std::shared_ptr<const FileRoot> MakeEmbeddedRoot(std::span<const EmbeddedFile> f
   return std::make_shared<EmbeddedRoot>(files);
 }
 
-std::shared_ptr<const FileRoot> MakeDiskRoot(std::string dir) { return std::make_shared<DiskRoot>(std::move(dir)); }
+std::shared_ptr<const FileRoot> MakeDiskRoot(std::string dir, DiskTyping typing) {
+  return std::make_shared<DiskRoot>(std::move(dir), typing);
+}
 
 void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::string_view filepath) {
   if (UnsafePath(filepath)) {
@@ -437,7 +492,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
   }
   const std::string& urlPath = c.req().path;
   if (urlPath.ends_with("/index.html")) {
-    Redirect(c, urlPath.substr(0, urlPath.size() - std::string_view("index.html").size()));
+    Redirect(c, RedirectTarget(c.req(), urlPath.size() - std::string_view("index.html").size(), ""));
     return;
   }
   std::string rel(filepath);
@@ -460,7 +515,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
   }
   if (file->stat.isDir) {
     if (!urlPath.ends_with('/')) {
-      Redirect(c, urlPath + "/");
+      Redirect(c, RedirectTarget(c.req(), urlPath.size(), "/"));
       return;
     }
     std::string index = clean.empty() ? "index.html" : clean + "/index.html";
@@ -472,7 +527,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
     return;
   }
   if (urlPath.ends_with('/')) {
-    Redirect(c, urlPath.substr(0, urlPath.size() - 1));
+    Redirect(c, RedirectTarget(c.req(), urlPath.size() - 1, ""));
     return;
   }
   ServeLoaded(c, root, clean, *file);
@@ -495,7 +550,7 @@ void ServeDiskFile(Context& c, const std::string& path) {
   while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
   ::close(fd);
   FileStat fs{false, static_cast<uint64_t>(st.st_size), st.st_mtime};
-  ServeContent(c, path, fs, storage, "", false);
+  ServeContent(c, ContentTypeFor(path, std::string_view(storage).substr(0, 512)), fs, storage, "", false);
 }
 
 }  // namespace vintrel::http

@@ -4,7 +4,7 @@
 // Requests are confined to their root: paths with "..", back-slashes or NUL
 // bytes are not found, and on disk a path that resolves (through symbolic
 // links) outside the root is not found either. Files are served with a
-// content type by extension (or by sniffing), single byte ranges,
+// content type chosen by their root (see DiskTyping), single byte ranges,
 // conditional requests, directory index pages and listings.
 #pragma once
 
@@ -53,11 +53,23 @@ class FileRoot {
   }
   // A strong validator for the file, or empty text.
   virtual std::string ETag(std::string_view rel) const { return {}; }
+  // The Content-Type to send a file with; `head` is its first bytes.
+  virtual std::string ContentType(std::string_view rel, std::string_view head) const;
+};
+
+// How the files of a directory on disk are typed.
+enum class DiskTyping {
+  // Files the program generated from templates the user edits: only the
+  // document types it writes (.html, .md, .docx) keep their type; every
+  // other file is sent as "text/plain; charset=utf-8", so a generated .vue
+  // or .js that looks like HTML never runs as a page of this origin.
+  kGeneratedOutput,
+  kByExtension,  // by the extension table, sniffing unknown extensions
 };
 
 std::shared_ptr<const FileRoot> MakeEmbeddedRoot(std::span<const EmbeddedFile> files);
 // A directory on disk, read at each request (it need not exist yet).
-std::shared_ptr<const FileRoot> MakeDiskRoot(std::string dir);
+std::shared_ptr<const FileRoot> MakeDiskRoot(std::string dir, DiskTyping typing = DiskTyping::kGeneratedOutput);
 
 // Serves `filepath` (the decoded part after the mount prefix, "" or starting
 // with "/") from `root`. Answers 404 through the not-found answer.

@@ -1,12 +1,19 @@
 // The real program over loopback: start-up, static content, limits, the
 // cross-site refusal and shutdown by signal.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <utime.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "support.h"
@@ -17,6 +24,59 @@ namespace fs = std::filesystem;
 namespace {
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// This machine's addresses other than loopback (and IPv6 link-local ones,
+// which need an interface to reach).
+std::vector<std::string> NetworkAddresses() {
+  std::vector<std::string> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (ifaddrs* p = list; p; p = p->ifa_next) {
+    if (!p->ifa_addr || !(p->ifa_flags & IFF_UP) || (p->ifa_flags & IFF_LOOPBACK)) continue;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (p->ifa_addr->sa_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr, text, sizeof text);
+    } else if (p->ifa_addr->sa_family == AF_INET6) {
+      const in6_addr& a = reinterpret_cast<sockaddr_in6*>(p->ifa_addr)->sin6_addr;
+      if (IN6_IS_ADDR_LINKLOCAL(&a)) continue;
+      ::inet_ntop(AF_INET6, &a, text, sizeof text);
+    } else {
+      continue;
+    }
+    out.push_back(text);
+  }
+  ::freeifaddrs(list);
+  return out;
+}
+
+// The local addresses of the sockets listening on `port`, as the kernel
+// lists them in /proc/net/tcp and /proc/net/tcp6.
+std::set<std::string> ListeningOn(int port) {
+  std::set<std::string> out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      size_t colon = local.find(':');
+      if (state != "0A" || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;  // 0A: listening
+      std::string hex = local.substr(0, colon);
+      // The address is printed as 32-bit words in host (little-endian) order.
+      unsigned char bytes[16] = {};
+      for (size_t i = 0; i < hex.size() / 2; ++i) {
+        size_t word = i / 4, inWord = 3 - i % 4;
+        bytes[word * 4 + inWord] = static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+      }
+      char text[INET6_ADDRSTRLEN] = {};
+      ::inet_ntop(hex.size() == 8 ? AF_INET : AF_INET6, bytes, text, sizeof text);
+      out.insert(text);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -49,11 +109,48 @@ TEST(StartUp, PortTakenIsReportedAndTheTrayKeepsRunning) {
   Process second({BinaryPath()}, dir.str());
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_FALSE(second.Wait(std::chrono::milliseconds(0)).has_value()) << "still running";
-  EXPECT_TRUE(Contains(second.Stderr(), "cannot listen on 0.0.0.0:" + std::to_string(first.port()))) << second.Stderr();
+  EXPECT_TRUE(Contains(second.Stderr(), "cannot listen on 127.0.0.1:" + std::to_string(first.port()))) << second.Stderr();
   second.Signal(SIGTERM);
   auto status = second.Wait(std::chrono::seconds(5));
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(StartUp, ListensOnThisMachineOnlyByDefault) {
+  App app;
+  int port = app.port();
+  EXPECT_EQ(ListeningOn(port), (std::set<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_EQ(HttpRequestAt("::1", port, "GET", "/").status, 200);
+  for (const auto& address : NetworkAddresses()) {
+    int fd = ConnectFrom(address, port);
+    EXPECT_LT(fd, 0) << "reached on " << address;
+    if (fd >= 0) ::close(fd);
+  }
+  std::string p = std::to_string(port);
+  EXPECT_TRUE(Contains(app.process().Stderr(), "vintrel: listening on 127.0.0.1:" + p + ", [::1]:" + p +
+                                                   " (this machine only)\n"))
+      << app.process().Stderr();
+}
+
+TEST(StartUp, ListenSettingOpensTheServerToTheNetworkAndSaysSo) {
+  App app("listen = 0.0.0.0\n");
+  int port = app.port();
+  EXPECT_EQ(ListeningOn(port), (std::set<std::string>{"0.0.0.0"}));
+  for (const auto& address : NetworkAddresses()) {
+    if (address.find(':') != std::string::npos) continue;  // 0.0.0.0 is IPv4 only
+    EXPECT_EQ(HttpRequestAt(address, port, "GET", "/").status, 200) << address;
+  }
+  EXPECT_TRUE(Contains(app.process().Stderr(), "vintrel: listening on 0.0.0.0:" + std::to_string(port) +
+                                                   ": other machines that reach this address can use the program"))
+      << app.process().Stderr();
+
+  // An address that is not one is reported, and the tray keeps running.
+  TempDir dir;
+  WriteFile(dir.path() / "config.ini", "[app]\nport = " + std::to_string(FreePort()) + "\nlisten = my.host\n");
+  Process bad({BinaryPath()}, dir.str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(bad.Wait(std::chrono::milliseconds(0)).has_value()) << "still running";
+  EXPECT_TRUE(Contains(bad.Stderr(), "cannot listen on my.host:")) << bad.Stderr();
 }
 
 TEST(StartUp, UnreadableConfigStopsStartUp) {
@@ -104,7 +201,7 @@ TEST(GeneratedFiles, ServedFromDiskAtEachRequest) {
   auto js = app.Get("/app_gen/a.js");
   EXPECT_EQ(js.status, 200);
   EXPECT_EQ(js.body, "let a = 1;\n");
-  EXPECT_EQ(js.Header("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(js.Header("Content-Type"), "text/plain; charset=utf-8");  // generated: see OnlyDocumentsKeepTheirType
   EXPECT_EQ(app.Get("/app_gen/codes/README").Header("Content-Type"), "text/plain; charset=utf-8");
 
   // The file's own time replaces the no-cache Last-Modified.
@@ -127,6 +224,34 @@ TEST(GeneratedFiles, ServedFromDiskAtEachRequest) {
   EXPECT_EQ(app.Get("/app_gen/codes").Header("Location"), "/app_gen/codes/");
   EXPECT_EQ(app.Get("/app_gen/site/").body, "<p>site</p>");
   EXPECT_EQ(app.Get("/app_gen/a.js/").Header("Location"), "/app_gen/a.js");
+}
+
+// Generated files come from templates the user edits: only the document
+// types the program writes keep their type, so a generated source that
+// looks like HTML never runs as a page of the program's origin.
+TEST(GeneratedFiles, OnlyDocumentsKeepTheirType) {
+  App app;
+  fs::path gen = app.dir().path() / "app_gen";
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string type;
+  } cases[] = {
+      {"codes/web/Page.vue", "<script setup>fetch('/api/tools/listDB')</script>\n", "text/plain; charset=utf-8"},
+      {"codes/web/api.js", "<script>alert(1)</script>", "text/plain; charset=utf-8"},
+      {"codes/Page", "<html><body>x</body></html>", "text/plain; charset=utf-8"},
+      {"doc.html", "<!DOCTYPE html><p>doc</p>", "text/html; charset=utf-8"},
+      {"doc.md", "# doc\n", "text/markdown; charset=utf-8"},
+      {"doc.docx", std::string("PK\x03\x04", 4), "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+  };
+  for (const auto& c : cases) WriteFile(gen / c.name, c.content);
+  for (const auto& c : cases) {
+    auto r = app.Get("/app_gen/" + c.name);
+    EXPECT_EQ(r.status, 200) << c.name;
+    EXPECT_EQ(r.body, c.content) << c.name;
+    EXPECT_EQ(r.Header("Content-Type"), c.type) << c.name;
+    EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff") << c.name;
+  }
 }
 
 TEST(GeneratedFiles, NothingOutsideTheDirectoryIsReachable) {

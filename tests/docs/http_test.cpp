@@ -293,21 +293,31 @@ TEST_F(GenDocHttp, ConcurrentWordExportsAllCompleteAndStayValid) {
   EXPECT_EQ(mallProbe["tables"][31][12][0], "11");
 }
 
+// The link names an address the server listens on: 127.0.0.1 while it
+// listens on this machine only, the machine's network address when the
+// settings open it to every interface.
 TEST_F(GenDocHttp, OpensTheDocumentAddressWhenConfiguredThenTheFolder) {
-  Start("[biz]\nopen_file = 1\n");
-  int64_t id = SampleProfile("shop");
-  std::string day = GetCurrentDayStr();
-  ExpectSuccess(Export("?typeCode=html&id=" + std::to_string(id)));
-  EXPECT_FALSE(fs::exists(OpenLog())) << "opened before the answer";
-  std::string name = DatedDocument(Out(), &HtmlFileName, "shop", day).filename();
-  std::vector<std::string> opened = Opened(2);
-  EXPECT_EQ(opened, (std::vector<std::string>{
-                        "http://" + GetLocalIp() + ":" + std::to_string(app_->port()) + "/app_gen/" + name,
-                        "app_gen"}));
-  // The address serves the document.
-  auto served = app_->Get("/app_gen/" + vintrel::test::UrlEncode(name));
-  EXPECT_EQ(served.status, 200);
-  EXPECT_EQ(served.body, ReadFile(Out() / name));
+  struct Case {
+    std::string listen;
+    std::string host;
+  } cases[] = {{"", "127.0.0.1"}, {"listen = 0.0.0.0\n", GetLocalIp()}};
+  for (const auto& c : cases) {
+    fs::remove(OpenLog());
+    Start(c.listen + "[biz]\nopen_file = 1\n");
+    int64_t id = SampleProfile("shop");
+    std::string day = GetCurrentDayStr();
+    ExpectSuccess(Export("?typeCode=html&id=" + std::to_string(id)));
+    EXPECT_FALSE(fs::exists(OpenLog())) << "opened before the answer";
+    std::string name = DatedDocument(Out(), &HtmlFileName, "shop", day).filename();
+    std::vector<std::string> opened = Opened(2);
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "http://" + c.host + ":" + std::to_string(app_->port()) + "/app_gen/" + name, "app_gen"}))
+        << c.listen;
+    // The address serves the document.
+    auto served = vintrel::test::HttpRequestAt(c.host, app_->port(), "GET", "/app_gen/" + vintrel::test::UrlEncode(name));
+    EXPECT_EQ(served.status, 200) << c.listen;
+    EXPECT_EQ(served.body, ReadFile(Out() / name)) << c.listen;
+  }
 }
 
 TEST_F(GenDocHttp, OnlyTheFolderOpensOtherwise) {

@@ -131,16 +131,9 @@ bool HttpResponse::HasHeader(const std::string& name) const {
 
 namespace {
 
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    throw std::runtime_error("connect failed: " + std::string(std::strerror(errno)));
-  }
+int Connect(const std::string& host, int port) {
+  int fd = ConnectFrom(host, port);
+  if (fd < 0) throw std::runtime_error("connect to " + host + " failed: " + std::string(std::strerror(errno)));
   return fd;
 }
 
@@ -204,16 +197,58 @@ HttpResponse ParseResponse(const std::string& raw, bool headRequest) {
 
 }  // namespace
 
+int ConnectFrom(const std::string& host, int port, const std::string& from) {
+  sockaddr_storage to{}, local{};
+  socklen_t toLen = 0, localLen = 0;
+  auto fill = [](const std::string& text, int p, sockaddr_storage& out, socklen_t& len) {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+    if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(static_cast<uint16_t>(p));
+      len = sizeof *v4;
+      return true;
+    }
+    if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+      v6->sin6_family = AF_INET6;
+      v6->sin6_port = htons(static_cast<uint16_t>(p));
+      len = sizeof *v6;
+      return true;
+    }
+    return false;
+  };
+  if (!fill(host, port, to, toLen) || (!from.empty() && !fill(from, 0, local, localLen))) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if ((!from.empty() && ::bind(fd, reinterpret_cast<sockaddr*>(&local), localLen) != 0) ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), toLen) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 HttpResponse HttpRequest(int port, const std::string& method, const std::string& target,
                          const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body) {
-  int fd = Connect(port);
+  return HttpRequestAt("127.0.0.1", port, method, target, headers, body);
+}
+
+HttpResponse HttpRequestAt(const std::string& host, int port, const std::string& method, const std::string& target,
+                           const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body) {
+  int fd = Connect(host, port);
   std::string req = method + " " + target + " HTTP/1.1\r\n";
   bool hasHost = false;
   for (const auto& [k, v] : headers) {
     if (strcasecmp(k.c_str(), "Host") == 0) hasHost = true;
     req += k + ": " + v + "\r\n";
   }
-  if (!hasHost) req += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::string hostName = host.find(':') == std::string::npos ? host : "[" + host + "]";
+  if (!hasHost) req += "Host: " + hostName + ":" + std::to_string(port) + "\r\n";
   req += "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   SendAll(fd, req);
   std::string raw = ReadUntilClose(fd, std::chrono::seconds(60));
@@ -221,8 +256,10 @@ HttpResponse HttpRequest(int port, const std::string& method, const std::string&
   return ParseResponse(raw, method == "HEAD");
 }
 
-std::string RawExchange(int port, const std::string& bytes, std::chrono::milliseconds timeout) {
-  int fd = Connect(port);
+std::string RawExchange(int port, const std::string& bytes, std::chrono::milliseconds timeout,
+                        const std::string& from) {
+  int fd = ConnectFrom("127.0.0.1", port, from);
+  if (fd < 0) throw std::runtime_error("connect failed: " + std::string(std::strerror(errno)));
   // The server may refuse and close before everything was sent; what it
   // answered is still there to read.
   try {

@@ -63,9 +63,17 @@ struct HttpResponse {
 HttpResponse HttpRequest(int port, const std::string& method, const std::string& target,
                          const std::vector<std::pair<std::string, std::string>>& headers = {},
                          const std::string& body = "");
+// The same to another address ("192.0.2.7", "::1"); Host names that address.
+HttpResponse HttpRequestAt(const std::string& host, int port, const std::string& method, const std::string& target,
+                           const std::vector<std::pair<std::string, std::string>>& headers = {},
+                           const std::string& body = "");
+// A TCP connection to host:port made from the local address `from` (any
+// when empty); the descriptor, or -1 with errno set when it failed.
+int ConnectFrom(const std::string& host, int port, const std::string& from = "");
 // Sends raw bytes and returns everything the server wrote until it closed
-// the connection or `timeout` passed.
-std::string RawExchange(int port, const std::string& bytes, std::chrono::milliseconds timeout);
+// the connection or `timeout` passed. `from` picks the local address.
+std::string RawExchange(int port, const std::string& bytes, std::chrono::milliseconds timeout,
+                        const std::string& from = "");
 
 // URL-encodes a value for queries and form bodies.
 std::string UrlEncode(const std::string& s);

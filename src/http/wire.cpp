@@ -1,0 +1,276 @@
+// Request reader and answer writer (see wire.h).
+//
+// The reader derives from Beast's basic_parser and fills our Request while
+// it parses: header fields go straight into the request's header list and
+// body bytes straight into its body, so nothing is copied a second time and
+// no intermediate container can throw on a long field.
+#include "http/wire.h"
+
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <array>
+#include <ctime>
+
+#include "http/form.h"
+#include "http/middleware.h"
+
+namespace vintrel::http {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A body is framed by chunks only when chunked is the last coding; anything
+// else ("xchunked", "chunked, identity") would leave its length unknown.
+bool EndsInChunked(std::string_view codings) {
+  size_t comma = codings.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? codings : codings.substr(comma + 1);
+  return IEquals(TrimBlanks(last), "chunked");
+}
+
+}  // namespace
+
+struct RequestReader::Parser : bhttp::basic_parser<true> {
+  Parser(const RequestLimits& l, std::string remoteIp) : limits(l) {
+    header_limit(static_cast<std::uint32_t>(l.headerLimit));
+    request.remoteIp = std::move(remoteIp);
+  }
+
+  const RequestLimits& limits;
+  Request request;
+  int refusal = 0;
+  bool sawHost = false;
+  bool wantsContinue = false;
+  unsigned version = 11;
+
+  void Refuse(int status, beast::error_code& ec) {
+    refusal = status;
+    ec = bhttp::error::bad_value;
+  }
+
+  void on_request_impl(bhttp::verb, beast::string_view methodText, beast::string_view targetText, int httpVersion,
+                       beast::error_code& ec) override {
+    std::string_view method(methodText.data(), methodText.size());
+    std::string_view target(targetText.data(), targetText.size());
+    version = static_cast<unsigned>(httpVersion);
+    Request& r = request;
+    r.method = method;
+    r.target = target;
+    size_t q = target.find('?');
+    std::string_view rawPath = target.substr(0, q);
+    if (rawPath.size() > limits.pathLimit) return Refuse(414, ec);
+    r.rawPath = rawPath;
+    r.rawQuery = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+    r.path = PercentDecode(r.rawPath, false).value_or(r.rawPath);
+    // Chosen here, before the fields: a declared length is checked against
+    // it as soon as the header ends.
+    body_limit(r.path.starts_with("/api/") ? limits.apiBodyLimit : limits.otherBodyLimit);
+  }
+
+  void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+
+  void on_field_impl(bhttp::field name, beast::string_view nameView, beast::string_view valueView,
+                     beast::error_code& ec) override {
+    std::string_view nameText(nameView.data(), nameView.size());
+    std::string_view value(valueView.data(), valueView.size());
+    if (nameText.size() + value.size() > limits.fieldLimit) return Refuse(431, ec);
+    if (name == bhttp::field::transfer_encoding && !EndsInChunked(value)) return Refuse(400, ec);
+    if (name == bhttp::field::host) {
+      // Two Host fields could let one check see another name than the next.
+      if (sawHost) return Refuse(400, ec);
+      sawHost = true;
+    }
+    if (name == bhttp::field::expect && IEquals(TrimBlanks(value), "100-continue")) wantsContinue = true;
+    request.headers.Add(nameText, std::string(value));
+  }
+
+  void on_header_impl(beast::error_code&) override {}
+
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+    // Within the body limit, checked before this is called.
+    if (length) request.body.reserve(static_cast<size_t>(*length));
+  }
+
+  size_t on_body_impl(beast::string_view body, beast::error_code&) override {
+    request.body.append(body.data(), body.size());
+    return body.size();
+  }
+
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+
+  size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+    request.body.append(body.data(), body.size());
+    return body.size();
+  }
+
+  void on_finish_impl(beast::error_code&) override {}
+};
+
+RequestReader::RequestReader(const RequestLimits& limits, std::string remoteIp)
+    : parser_(std::make_unique<Parser>(limits, std::move(remoteIp))) {}
+
+RequestReader::~RequestReader() = default;
+
+size_t RequestReader::Put(std::string_view data) {
+  Parser& p = *parser_;
+  size_t used = 0;
+  while (refusal_ == 0 && !p.is_done()) {
+    bool headerWasDone = p.is_header_done();
+    beast::error_code ec;
+    size_t n = p.put(boost::asio::const_buffer(data.data() + used, data.size() - used), ec);
+    used += n;
+    if (ec == bhttp::error::need_more) break;
+    if (ec) {
+      if (p.refusal) refusal_ = p.refusal;
+      else if (ec == bhttp::error::header_limit) refusal_ = 431;
+      else if (ec == bhttp::error::body_limit) refusal_ = 413;
+      else refusal_ = 400;
+      break;
+    }
+    // After the header, take body bytes as they come rather than one step
+    // of the parser per call.
+    if (!headerWasDone && p.is_header_done()) p.eager(true);
+    if (n == 0 || used == data.size()) break;
+  }
+  return used;
+}
+
+bool RequestReader::HeaderDone() const { return parser_->is_header_done(); }
+bool RequestReader::Complete() const { return refusal_ == 0 && parser_->is_done(); }
+bool RequestReader::WantsContinue() const { return parser_->wantsContinue && !parser_->is_done(); }
+bool RequestReader::KeepAlive() const { return parser_->keep_alive(); }
+unsigned RequestReader::Version() const { return parser_->version; }
+
+Request RequestReader::Take() { return std::move(parser_->request); }
+
+// ---- answers ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool IsToken(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (!kTokenChars[c]) return false;
+  return true;
+}
+
+// Tabs and bytes from 0x80 up may stand in a field value; other control
+// characters would end the field or the header early.
+bool IsSafeValue(std::string_view v) {
+  for (unsigned char c : v)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+bool Bodyless(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
+
+// The Date value, formatted once a second on each thread.
+std::string_view DateNow() {
+  thread_local std::time_t formatted = -1;
+  thread_local std::string text;
+  std::time_t now = std::time(nullptr);
+  if (now != formatted) {
+    text = HttpDate(now);
+    formatted = now;
+  }
+  return text;
+}
+
+void AppendStatusLine(std::string& out, int status, unsigned version) {
+  out += "HTTP/";
+  out += static_cast<char>('0' + version / 10 % 10);
+  out += '.';
+  out += static_cast<char>('0' + version % 10);
+  out += ' ';
+  out += std::to_string(status);
+  out += ' ';
+  out += ReasonPhrase(status);
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string_view ReasonPhrase(int status) {
+  auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
+  return std::string_view(reason.data(), reason.size());
+}
+
+std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool keepAlive) {
+  if (reply.status < 100 || reply.status > 999) return std::nullopt;
+  std::string head;
+  head.reserve(512);
+  AppendStatusLine(head, reply.status, version);
+  bool hasDate = false, hasNosniff = false;
+  for (const auto& [name, rawValue] : reply.headers.All()) {
+    std::string_view value = TrimBlanks(rawValue);
+    if (!IsToken(name) || !IsSafeValue(value)) return std::nullopt;
+    // The server frames the answer itself.
+    if (IEquals(name, "Content-Length") || IEquals(name, "Transfer-Encoding") || IEquals(name, "Connection")) continue;
+    hasDate = hasDate || IEquals(name, "Date");
+    hasNosniff = hasNosniff || IEquals(name, "X-Content-Type-Options");
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
+  }
+  // Browsers must take the declared type: a generated file that looks like
+  // HTML must not run as a page of this origin.
+  if (!hasNosniff) head += "X-Content-Type-Options: nosniff\r\n";
+  if (!hasDate) {
+    head += "Date: ";
+    head += DateNow();
+    head += "\r\n";
+  }
+  if (!Bodyless(reply.status)) {
+    head += "Content-Length: ";
+    head += std::to_string(reply.view ? reply.view->size() : reply.body.size());
+    head += "\r\n";
+  }
+  if (version >= 11 && !keepAlive) head += "Connection: close\r\n";
+  if (version < 11 && keepAlive) head += "Connection: keep-alive\r\n";
+  head += "\r\n";
+  return head;
+}
+
+std::string_view AnswerBody(const Reply& reply) {
+  if (reply.omitBody || Bodyless(reply.status)) return {};
+  return reply.view ? *reply.view : std::string_view(reply.body);
+}
+
+std::string RefusalBytes(int status, unsigned version) {
+  std::string out;
+  AppendStatusLine(out, status, version);
+  std::string_view reason = ReasonPhrase(status);
+  out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n";
+  out += "Content-Length: " + std::to_string(reason.size()) + "\r\n\r\n";
+  out += reason;
+  return out;
+}
+
+}  // namespace vintrel::http

@@ -1,0 +1,203 @@
+// The server of the real program over loopback: hostile requests are refused
+// with their status while the process stays up, connections from one client
+// cannot lock out others, a client that stops reading is cut off, and slow
+// handlers do not hold up other requests.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "support.h"
+
+using namespace vintrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The header block of a raw answer, without its body.
+std::string HeadOf(const std::string& raw) { return raw.substr(0, raw.find("\r\n\r\n") + 2); }
+
+std::string Chunked(size_t total, size_t chunk) {
+  std::string out;
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", chunk);
+  for (size_t sent = 0; sent < total; sent += chunk) out += size + std::string(chunk, 'x') + "\r\n";
+  return out + "0\r\n\r\n";
+}
+
+// Lets this test hold more connections than the usual soft limit of 1024.
+void RaiseDescriptorLimit() {
+  rlimit rl{};
+  ::getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+void ExpectStillServing(App& app, const std::string& after) {
+  EXPECT_FALSE(app.process().Wait(std::chrono::milliseconds(0)).has_value()) << "the process ended after " << after;
+  EXPECT_EQ(app.Get("/").status, 200) << "after " << after;
+}
+
+}  // namespace
+
+TEST(HostileRequests, EachIsRefusedWithItsStatusAndTheServerGoesOn) {
+  App app;
+  std::string host = "Host: 127.0.0.1:" + std::to_string(app.port()) + "\r\n";
+  std::string envelope403 = R"({"code":1,"data":null,"msg":"跨站请求已被拒绝","requestId":""})";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"headers over 1 MiB", "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(1100000, 'a') + "\r\n\r\n", 431},
+      // A single field this long used to end the process.
+      {"one field of 100 KiB", "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(100000, 'a') + "\r\n\r\n", 431},
+      // Any web page can send this one with an <img>; its path used to end up in a header.
+      {"path of 70,000 characters", "GET /static/" + std::string(70000, 'a') + "/index.html HTTP/1.1\r\n" + host + "\r\n",
+       414},
+      {"Host of another site, no Origin (DNS rebinding)",
+       "GET /app_gen/ HTTP/1.1\r\nHost: attacker.example:" + std::to_string(app.port()) + "\r\nConnection: close\r\n\r\n",
+       403},
+      {"Host and Origin of another site",
+       "POST /api/tools/listDB HTTP/1.1\r\nHost: attacker.example:" + std::to_string(app.port()) +
+           "\r\nOrigin: http://attacker.example:" + std::to_string(app.port()) + "\r\nConnection: close\r\n\r\n",
+       403},
+      {"Transfer-Encoding xchunked",
+       "POST /api/tools/listDB HTTP/1.1\r\n" + host + "Transfer-Encoding: xchunked\r\n\r\n0\r\n\r\n", 400},
+      {"Transfer-Encoding chunked, identity",
+       "POST /api/tools/listDB HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n", 400},
+      {"two Host fields", "GET / HTTP/1.1\r\n" + host + "Host: attacker.example\r\n\r\n", 400},
+      {"API body of 3 MiB declared", "POST /api/tools/saveDB HTTP/1.1\r\n" + host + "Content-Length: 3145728\r\n\r\n",
+       413},
+      {"API body of 3 MiB in chunks",
+       "POST /api/tools/saveDB HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(3 << 20, 1 << 16),
+       413},
+      {"not HTTP at all", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 hello\r\n\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    std::string raw = RawExchange(app.port(), c.bytes, std::chrono::seconds(10));
+    EXPECT_TRUE(raw.starts_with("HTTP/1.1 " + std::to_string(c.status) + " ")) << c.name << ": " << raw.substr(0, 200);
+    EXPECT_TRUE(Contains(HeadOf(raw), "X-Content-Type-Options: nosniff\r\n")) << c.name;
+    if (c.status == 403) {
+      EXPECT_TRUE(raw.ends_with(envelope403)) << c.name;
+    }
+    ExpectStillServing(app, c.name);
+  }
+}
+
+TEST(HostileRequests, RedirectsKeepEscapesAndEscapeMarkup) {
+  App app;
+  struct Case {
+    std::string target;
+    std::string location;
+  } cases[] = {
+      // %0d%0a decoded into the Location would have set a cookie for 127.0.0.1.
+      {"/static/%0d%0aSet-Cookie:%20a=b/index.html", "/static/%0d%0aSet-Cookie:%20a=b/"},
+      {"/static/\"><script>alert(1)</script>/index.html", "/static/%22%3E%3Cscript%3Ealert(1)%3C/script%3E/"},
+      {"/static/\xe4\xb8\xad/index.html", "/static/%E4%B8%AD/"},
+      {"/static/tpl", "/static/tpl/"},  // a directory: the slash is added to the raw path
+  };
+  for (const auto& c : cases) {
+    std::string raw = RawExchange(app.port(), "GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                                  std::chrono::seconds(5));
+    std::string head = HeadOf(raw);
+    EXPECT_TRUE(raw.starts_with("HTTP/1.1 301 ")) << c.target << ": " << head;
+    EXPECT_TRUE(Contains(head, "\r\nLocation: " + c.location + "\r\n")) << c.target << ": " << head;
+    EXPECT_FALSE(Contains(head, "\nSet-Cookie")) << c.target;
+    EXPECT_TRUE(raw.ends_with("<a href=\"" + c.location + "\">Moved Permanently</a>.\n\n")) << c.target;
+  }
+  ExpectStillServing(app, "the redirects");
+}
+
+TEST(Connections, IdleBurstFromOneAddressLeavesOtherAddressesIn) {
+  RaiseDescriptorLimit();
+  App app;
+  // More than the old server's 1,024 connections in all.
+  std::vector<int> idle;
+  for (int i = 0; i < 1100; ++i) {
+    int fd = ConnectFrom("127.0.0.1", app.port(), "127.0.0.1");
+    if (fd >= 0) idle.push_back(fd);
+  }
+  ASSERT_GT(idle.size(), 1024u) << std::strerror(errno);
+  for (const char* other : {"127.0.0.2", "127.0.0.3"}) {
+    std::string raw = RawExchange(app.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                                  std::chrono::seconds(5), other);
+    EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 ")) << other << ": " << raw;
+  }
+  for (int fd : idle) ::close(fd);
+  ExpectStillServing(app, "the burst");
+}
+
+TEST(Connections, ClientThatStopsReadingIsCutOffAfterTheProgressTimeOut) {
+  App app;
+  constexpr size_t kFile = 16 << 20;
+  constexpr int kRequests = 20;
+  WriteFile(app.dir().path() / "app_gen" / "big.bin", std::string(kFile, 'z'));
+  int fd = ConnectFrom("127.0.0.1", app.port());
+  ASSERT_GE(fd, 0);
+  std::string pipelined;
+  for (int i = 0; i < kRequests; ++i) pipelined += "GET /app_gen/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(fd, pipelined.data(), pipelined.size(), MSG_NOSIGNAL), static_cast<ssize_t>(pipelined.size()));
+  // Nothing is read for longer than the 30-second progress time-out.
+  std::this_thread::sleep_for(std::chrono::seconds(33));
+  size_t received = 0;
+  bool closed = false;
+  char buf[1 << 16];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      closed = true;
+      break;
+    }
+    received += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  EXPECT_TRUE(closed) << "the server kept the connection; received " << received;
+  EXPECT_LT(received, kFile * kRequests);
+  ExpectStillServing(app, "the stalled reader");
+}
+
+TEST(Connections, SlowHandlersDoNotHoldUpOtherRequests) {
+  // A vendor service that takes connections and never answers: each
+  // forwarded request waits on it for a minute.
+  int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(peer, 64), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(peer, reinterpret_cast<sockaddr*>(&addr), &len);
+  App app("[vendor]\nbase_url = http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "\n");
+
+  std::vector<int> waiting;
+  for (int i = 0; i < 8; ++i) {
+    int fd = ConnectFrom("127.0.0.1", app.port());
+    ASSERT_GE(fd, 0);
+    std::string req = "POST /api/apps/suggest?app=vintrel HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    waiting.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.Get("/").status, 200);
+  EXPECT_EQ(app.Get("/static/").status, 200);
+  auto listed = app.Post("/api/tools/listDB");
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_TRUE(listed.body.starts_with("{\"code\":200")) << listed.body;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  for (int fd : waiting) ::close(fd);
+  ::close(peer);
+}
