@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/error.h"
 #include "store/records.h"
 
 namespace vintrel::codegen {
@@ -67,20 +68,20 @@ struct CodeGenService {
   static bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
 
   // Fills pathDist and nameDist and creates the destination directory. A
-  // destination outside "app_gen/codes" stops the request (code 1, "invalid
-  // file path: " and the destination) before anything is created.
+  // destination outside "app_gen/codes" throws CodegenError (Destination,
+  // "invalid file path: " and the destination) before anything is created.
   static void replaceTplVar(const store::SysTables& table, TplInfo& tpl);
 
   // Renders every template of the catalogue into memory; writes no file but
   // creates the destination directories. A template that cannot be read or
-  // parsed stops the request (StopTagged, tag -1, the engine's message); one
-  // whose execution fails is listed in `failures`. Templates are parsed with
+  // parsed throws CodegenError (Template, the engine's message); one whose
+  // execution fails is listed in `failures`. Templates are parsed with
   // the functions of code_funcs.h.
   static PreviewResult PreviewCode(const store::SysTables& table);
 
   // Renders every template and writes each successfully rendered text to its
   // destination (created or truncated). Read and parse failures and refused
-  // destinations stop the request as in PreviewCode / replaceTplVar; files
+  // destinations throw as in PreviewCode / replaceTplVar; files
   // written for earlier templates stay. Execution failures (nothing is
   // written for that template) and write failures are logged and returned,
   // and generation goes on with the next template.
