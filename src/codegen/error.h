@@ -8,29 +8,15 @@
 // templates are no error of this kind: they come back in the results.
 #pragma once
 
-#include <source_location>
-#include <stdexcept>
-#include <string>
+#include "core/kinded_error.h"
 
 namespace vintrel::codegen {
 
-class CodegenError : public std::runtime_error {
- public:
-  enum class Kind {
-    Template,     // a template that cannot be read or parsed
-    Destination,  // a destination outside the output root
-  };
-
-  CodegenError(Kind kind, const std::string& message, std::source_location where = std::source_location::current())
-      : std::runtime_error(message), kind_(kind), where_(where) {}
-
-  Kind kind() const { return kind_; }
-  // Where the service gave up, for the diagnostic line of the answer.
-  const std::source_location& where() const { return where_; }
-
- private:
-  Kind kind_;
-  std::source_location where_;
+enum class CodegenErrorKind {
+  Template,     // a template that cannot be read or parsed
+  Destination,  // a destination outside the output root
 };
+
+using CodegenError = KindedError<CodegenErrorKind>;
 
 }  // namespace vintrel::codegen
