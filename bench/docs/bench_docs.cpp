@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "http/answer.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/render.h"
 #include "store/store.h"
 
@@ -96,8 +96,8 @@ int ExportOnce(const std::string& format, const std::string& dir, const std::str
       r.fileName = ".vintrel";
       out = dir;
     }
-  } catch (const http::Stop& s) {
-    std::fprintf(stderr, "stopped: %s\n", s.text().c_str());
+  } catch (const docs::DocError& e) {
+    std::fprintf(stderr, "stopped: %s\n", e.what());
     return 1;
   }
   double secs = Seconds(Clock::now() - start);

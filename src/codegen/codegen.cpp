@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "codegen/code_funcs.h"
+#include "codegen/error.h"
 #include "core/log.h"
-#include "http/answer.h"
 #include "meta/mapping.h"
 #include "render/files.h"
 #include "render/record_view.h"
@@ -97,15 +97,15 @@ std::optional<std::string> ReadWhole(const std::string& path, std::string& out) 
 }
 
 // Reads and parses one template with the code functions, which report to
-// `warnings`; a failure stops the request with code -1 and the message, as a
-// parse error does.
+// `warnings`; a template that cannot be read fails as one that cannot be
+// parsed does (CodegenError::Kind::Template).
 tmpl::Template ParseTemplate(const TplInfo& tpl, Warnings& warnings) {
   std::string text;
-  if (auto err = ReadWhole(SourcePath(tpl), text)) http::StopTagged(*err, -1);
+  if (auto err = ReadWhole(SourcePath(tpl), text)) throw CodegenError(CodegenError::Kind::Template, *err);
   try {
     return tmpl::Template::Parse(tpl.nameSrc, text, tmpl::Mode::Html, CodeFunctions(warnings));
   } catch (const tmpl::TemplateError& e) {
-    http::StopTagged(e.what(), -1);
+    throw CodegenError(CodegenError::Kind::Template, e.what());
   }
 }
 
@@ -178,7 +178,8 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
 }
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
-  if (!DestinationOf(table, tpl)) http::StopWithError("invalid file path: " + DestinationPath(tpl));
+  if (!DestinationOf(table, tpl))
+    throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + DestinationPath(tpl));
   render::PathCreateIfNotExist(tpl.pathDist);
 }
 

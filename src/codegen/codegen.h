@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/error.h"
 #include "store/records.h"
 
 namespace vintrel::codegen {
@@ -54,38 +55,38 @@ struct GenResult {
   std::vector<std::string> warnings;
 };
 
-struct CodeGenService {
-  // The templates below `root`, depth first, entries of each directory in
-  // ascending byte order of their names. Only non-directories whose path
-  // ends in ".tpl" count; symbolic links to directories are not followed.
-  // A missing root or unreadable directory gives what could be found.
-  static std::vector<TplInfo> ListTpl(const std::string& root);
+namespace CodeGenService {
+// The templates below `root`, depth first, entries of each directory in
+// ascending byte order of their names. Only non-directories whose path
+// ends in ".tpl" count; symbolic links to directories are not followed.
+// A missing root or unreadable directory gives what could be found.
+std::vector<TplInfo> ListTpl(const std::string& root);
 
-  // The destination of `tpl` for `table` (pathDist and nameDist); creates
-  // nothing. Returns false when the destination, once normalised, would not
-  // lie inside "app_gen/codes", or a symbolic link below it is on the way.
-  static bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
+// The destination of `tpl` for `table` (pathDist and nameDist); creates
+// nothing. Returns false when the destination, once normalised, would not
+// lie inside "app_gen/codes", or a symbolic link below it is on the way.
+bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
 
-  // Fills pathDist and nameDist and creates the destination directory. A
-  // destination outside "app_gen/codes" stops the request (code 1, "invalid
-  // file path: " and the destination) before anything is created.
-  static void replaceTplVar(const store::SysTables& table, TplInfo& tpl);
+// Fills pathDist and nameDist and creates the destination directory. A
+// destination outside "app_gen/codes" throws CodegenError (Destination,
+// "invalid file path: " and the destination) before anything is created.
+void replaceTplVar(const store::SysTables& table, TplInfo& tpl);
 
-  // Renders every template of the catalogue into memory; writes no file but
-  // creates the destination directories. A template that cannot be read or
-  // parsed stops the request (StopTagged, tag -1, the engine's message); one
-  // whose execution fails is listed in `failures`. Templates are parsed with
-  // the functions of code_funcs.h.
-  static PreviewResult PreviewCode(const store::SysTables& table);
+// Renders every template of the catalogue into memory; writes no file but
+// creates the destination directories. A template that cannot be read or
+// parsed throws CodegenError (Template, the engine's message); one whose
+// execution fails is listed in `failures`. Templates are parsed with
+// the functions of code_funcs.h.
+PreviewResult PreviewCode(const store::SysTables& table);
 
-  // Renders every template and writes each successfully rendered text to its
-  // destination (created or truncated). Read and parse failures and refused
-  // destinations stop the request as in PreviewCode / replaceTplVar; files
-  // written for earlier templates stay. Execution failures (nothing is
-  // written for that template) and write failures are logged and returned,
-  // and generation goes on with the next template.
-  static GenResult GenCode(const store::SysTables& table);
-};
+// Renders every template and writes each successfully rendered text to its
+// destination (created or truncated). Read and parse failures and refused
+// destinations throw as in PreviewCode / replaceTplVar; files
+// written for earlier templates stay. Execution failures (nothing is
+// written for that template) and write failures are logged and returned,
+// and generation goes on with the next template.
+GenResult GenCode(const store::SysTables& table);
+}  // namespace CodeGenService
 
 // The extension used as preview key: from the last "." of the final path
 // element of `name` to its end, or empty when that element has no ".".

@@ -34,6 +34,19 @@ store::SysTables LoadTable(int64_t id) {
   return table;
 }
 
+// Runs a generation service call; its refusal becomes the answer: a template
+// that cannot be read or parsed is tagged -1, a refused destination is a
+// plain failure (code 1).
+template <class F>
+decltype(auto) OrStop(F&& f) {
+  try {
+    return f();
+  } catch (const CodegenError& e) {
+    if (e.kind() == CodegenError::Kind::Template) http::StopTagged(e.what(), -1, {}, e.where());
+    http::StopWithError(e.what(), e.where());
+  }
+}
+
 // "<template>: <error>" for every failure, one per line.
 std::string DescribeFailures(const std::vector<Failure>& failures) {
   std::string text;
@@ -72,7 +85,7 @@ Json GenJson(const codegen::GenResult& result) {
 void GenApi::PreviewCode(http::Context& c) {
   int64_t id = store::ParseWholeNumber(c.ValueOr("id")).value_or(0);
   store::SysTables table = LoadTable(id);
-  PreviewResult result = CodeGenService::PreviewCode(table);
+  PreviewResult result = OrStop([&] { return CodeGenService::PreviewCode(table); });
   if (!result.failures.empty()) {
     http::StopWithError("Template execution failed:\n" + DescribeFailures(result.failures));
   }
@@ -87,7 +100,7 @@ void GenApi::GenCode(http::Context& c) {
   store::SysTables req;
   store::BindForm(req, c.Form());
   store::SysTables table = LoadTable(req.Id);
-  GenResult result = CodeGenService::GenCode(table);
+  GenResult result = OrStop([&] { return CodeGenService::GenCode(table); });
   OpenForLocalRequest(c.ClientIp(), {"app_gen"});
   if (!result.failures.empty()) {
     // The templates that rendered were written; name the ones that were not.

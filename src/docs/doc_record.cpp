@@ -4,9 +4,10 @@
 
 #include "core/embedded.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/render.h"
-#include "http/answer.h"
 #include "render/record_view.h"
+#include "store/error.h"
 #include "store/store.h"
 
 namespace vintrel::docs {
@@ -59,19 +60,23 @@ std::string JoinName(std::string_view a, std::string_view b, std::string_view c,
 }  // namespace
 
 DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& db) {
-  http::Require(profile.Id != 0, "Id不能为空！");
+  if (profile.Id == 0) throw DocError(DocError::Kind::Refused, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
-  doc.ListTable = http::OrStopWithError([&] { return store::SysTables::ListByDbId(profile.Id, db); });
-  http::Require(!doc.ListTable.empty(), "请先导入表！");
+  try {
+    doc.ListTable = store::SysTables::ListByDbId(profile.Id, db);
+  } catch (const store::StoreError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
+  if (doc.ListTable.empty()) throw DocError(DocError::Kind::Refused, "请先导入表！");
   return doc;
 }
 
 std::string_view EmbeddedDocFile(std::string_view path) {
   auto data = FindEmbedded(path);
-  if (!data) http::StopTagged("embedded file missing: " + std::string(path), -1);
+  if (!data) throw DocError(DocError::Kind::Template, "embedded file missing: " + std::string(path));
   return *data;
 }
 
@@ -79,7 +84,7 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text) {
   try {
     return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html);
   } catch (const tmpl::TemplateError& e) {
-    http::StopTagged(e.what(), -1);
+    throw DocError(DocError::Kind::Template, e.what());
   }
 }
 
@@ -99,7 +104,9 @@ std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDT
   return std::nullopt;
 }
 
-void RequirePlainFileName(std::string_view dbName) { http::Require(IsPlainFileNamePart(dbName), kNotAFileName); }
+void RequirePlainFileName(std::string_view dbName) {
+  if (!IsPlainFileNamePart(dbName)) throw DocError(DocError::Kind::Refused, std::string(kNotAFileName));
+}
 
 std::string GetCurrentDayStr() {
   std::time_t now = std::time(nullptr);

@@ -9,7 +9,8 @@
 // "tpl/docx/db.docx") and rendered by the template engine with its HTML-aware
 // escaping.
 //
-// Failures the client must see stop the request (http/answer.h); failures after
+// Failures before a document is in place throw DocError (docs/error.h, its
+// kind telling refusals, template and step failures apart); failures after
 // rendering are returned in DocResult::error for the caller to report. No
 // export leaves a half-written document under its final name: documents are
 // written under a temporary name and renamed into place.
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs/error.h"
 #include "store/records.h"
 
 namespace vintrel::store {
@@ -48,36 +50,34 @@ struct DocResult {
   std::optional<std::string> error;
 };
 
-struct DocGenService {
-  // The record of `profile`: its tables in store order with their columns.
-  // Stops with "Id不能为空！" for profile id 0, with the store's text when the
-  // tables or their columns cannot be read, and with "请先导入表！" when none
-  // was imported. Tables and columns come from one state of the store.
-  static DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
+namespace DocGenService {
+// The record of `profile`: its tables in store order with their columns.
+// Refuses (DocError Refused) profile id 0 with "Id不能为空！" and a profile
+// without imported tables with "请先导入表！"; fails (Failed) with the
+// store's text when the tables or their columns cannot be read. Tables and
+// columns come from one state of the store.
+DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
 
-  // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when
-  // missing). Stops before anything is written when the database name is not
-  // a plain file-name part, when the record cannot be built (see GetDbInfo)
-  // and, with code -1, when the embedded template cannot be parsed. A
-  // rendering or write failure is returned as the error, and then nothing is
-  // written under the name.
-  static DocResult GenHtmlDoc(const store::SysDb& profile, const std::string& outDir,
-                              store::Store& db = store::Db());
+// Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when
+// missing). Throws DocError before anything is written: Refused when the
+// database name is not a plain file-name part, Template when the embedded
+// template cannot be parsed, and as GetDbInfo when the record cannot be
+// built. A rendering or write failure is returned as the error, and then
+// nothing is written under the name.
+DocResult GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
 
-  // As GenHtmlDoc for "<DbName>_数据库文档_<day>.md".
-  static DocResult GenMD(const store::SysDb& profile, const std::string& outDir,
-                         store::Store& db = store::Db());
+// As GenHtmlDoc for "<DbName>_数据库文档_<day>.md".
+DocResult GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
 
-  // Writes "数据库设计文档_<DbName>_<day>.docx" into `outDir`: the embedded
-  // package with its body part replaced by the rendered body template. Works
-  // in a directory of its own below `outDir`, removed at the end on every
-  // path, so exports running at the same time never share working files.
-  // Stops as GenHtmlDoc does, and also when rendering, unpacking the package
-  // or writing the body fails; a failure to pack or to move the result into
-  // place is returned as the error.
-  static DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir,
-                               store::Store& db = store::Db());
-};
+// Writes "数据库设计文档_<DbName>_<day>.docx" into `outDir`: the embedded
+// package with its body part replaced by the rendered body template. Works
+// in a directory of its own below `outDir`, removed at the end on every
+// path, so exports running at the same time never share working files.
+// Throws as GenHtmlDoc does, and also (Failed) when rendering, unpacking
+// the package or writing the body fails; a failure to pack or to move the
+// result into place is returned as the error.
+DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
+}  // namespace DocGenService
 
 // The current local date as "YYYY-MM-DD".
 std::string GetCurrentDayStr();

@@ -8,8 +8,8 @@
 
 #include "core/uuid.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/render.h"
-#include "http/answer.h"
 #include "render/files.h"
 
 namespace vintrel::docs {
@@ -17,7 +17,7 @@ namespace vintrel::docs {
 namespace {
 
 // A working directory private to one export, removed with everything in it
-// when the export ends, whether it succeeded, failed or was stopped.
+// when the export ends, whether it succeeded or failed.
 class WorkDir {
  public:
   explicit WorkDir(const std::string& parent) : path_(parent + "/tmp-" + NewUuidV4()) {}
@@ -33,10 +33,15 @@ class WorkDir {
   std::string path_;
 };
 
+// Fails the export with the error text of a file operation, if there is one.
+void FailOn(const std::optional<std::string>& err, std::source_location where = std::source_location::current()) {
+  if (err) throw DocError(DocError::Kind::Failed, *err, where);
+}
+
 std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
   tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate);
   std::string body;
-  if (auto err = RenderDoc(tpl, doc, body)) http::StopWithError(*err);
+  if (auto err = RenderDoc(tpl, doc, body)) throw DocError(DocError::Kind::Failed, *err);
   // Values are escaped as element content, but characters XML forbids
   // outright (control characters, broken UTF-8) would still make the
   // document unreadable for every word processor.
@@ -52,17 +57,21 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
 
   render::PathCreateIfNotExist(outDir);
   WorkDir work(outDir);
-  if (auto err = render::PathCreateIfNotExist(work.path())) http::StopWithError(*err);
+  FailOn(render::PathCreateIfNotExist(work.path()));
 
   std::string packageCopy = work.path() + "/package.tmp";
-  if (auto err = render::FileCreate(sources.package, packageCopy)) http::StopWithError(*err);
+  FailOn(render::FileCreate(sources.package, packageCopy));
   std::string parts = work.path() + "/package";
-  // A package that cannot be opened at all (FileError) stops the request with
+  // A package that cannot be opened at all (FileError) fails the export with
   // its text, as a failed entry does.
-  if (auto err = http::OrStopWithError([&] { return render::Unzip(packageCopy, parts); })) http::StopWithError(*err);
+  try {
+    FailOn(render::Unzip(packageCopy, parts));
+  } catch (const render::FileError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
   std::remove(packageCopy.c_str());
 
-  if (auto err = render::FileCreate(body, parts + "/word/document.xml")) http::StopWithError(*err);
+  FailOn(render::FileCreate(body, parts + "/word/document.xml"));
   std::string().swap(body);  // the packing below reads the file; free the copy first
 
   std::string packed = work.path() + "/result.docx";

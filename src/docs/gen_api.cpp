@@ -7,6 +7,7 @@
 #include "core/desktop.h"
 #include "core/settings.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/local_ip.h"
 #include "http/answer.h"
 #include "http/context.h"
@@ -33,10 +34,23 @@ store::SysDb LoadProfile(http::Context& c) {
   return profile;
 }
 
+// The answer to an export that stopped: a refused request as a failed input
+// check, a template the program cannot use tagged -1, a failed step with its
+// text; code 1 each.
+[[noreturn]] void StopFor(const DocError& e) {
+  if (e.kind() == DocError::Kind::Refused) http::StopWithMessage(e.what());
+  if (e.kind() == DocError::Kind::Template) http::StopTagged(e.what(), -1, {}, e.where());
+  http::StopWithError(e.what(), e.where());
+}
+
 DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
-  if (typeCode == "md") return DocGenService::GenMD(profile, kOutputDir);
-  if (typeCode == "docx") return DocGenService::GenFileDocx(profile, kOutputDir);
-  return DocGenService::GenHtmlDoc(profile, kOutputDir);
+  try {
+    if (typeCode == "md") return DocGenService::GenMD(profile, kOutputDir);
+    if (typeCode == "docx") return DocGenService::GenFileDocx(profile, kOutputDir);
+    return DocGenService::GenHtmlDoc(profile, kOutputDir);
+  } catch (const DocError& e) {
+    StopFor(e);
+  }
 }
 
 }  // namespace

@@ -18,17 +18,17 @@ inline constexpr std::string_view kMarkdownTemplatePath = "tpl/single_doc/db.md"
 inline constexpr std::string_view kWordBodyTemplatePath = "tpl/docx/document.xml";
 inline constexpr std::string_view kWordPackagePath = "tpl/docx/db.docx";
 
-// Stops the request with kNotAFileName when `dbName` is not a plain
+// Throws DocError (Refused, kNotAFileName) when `dbName` is not a plain
 // file-name part (IsPlainFileNamePart), before anything is written.
 inline constexpr std::string_view kNotAFileName = "数据库名含路径分隔符，不能用作文件名！";
 void RequirePlainFileName(std::string_view dbName);
 
-// The bytes of an embedded document template or package. Stops the request
-// (StopTagged, tag -1) when the program does not carry it.
+// The bytes of an embedded document template or package. Throws DocError
+// (Template) when the program does not carry it.
 std::string_view EmbeddedDocFile(std::string_view path);
 
-// Parses a document template in the engine's HTML mode. Stops the request
-// (StopTagged, tag -1, the engine's message) when it cannot be parsed.
+// Parses a document template in the engine's HTML mode. Throws DocError
+// (Template, the engine's message) when it cannot be parsed.
 tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text);
 
 // Renders `doc` with `tpl`, appending to `out`. Returns the engine's message
@@ -57,7 +57,7 @@ struct WordSources {
 // Writes the Word document `fileName` for `doc` into `outDir` (see
 // DocGenService::GenFileDocx; the file-name rule and the record are the
 // caller's). The working directory "<outDir>/tmp-<uuid>" is removed on
-// every path, stops included.
+// every path, thrown DocError included.
 DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
                      const WordSources& sources);
 

@@ -6,7 +6,8 @@
 // answers), never by the HTTP status.
 //
 // Error model: the layers below the handlers (store, target, template
-// engine, files) throw errors of their own and know nothing of answers.
+// engine, files, and the services of meta, codegen and docs) throw errors of
+// their own and know nothing of answers.
 // A handler checks its input with Require and turns a layer's error into a
 // stop (directly, or through the Or... helpers or a mapping function of its
 // subsystem); the CustomError middleware catches the stop and writes the

@@ -2,9 +2,10 @@
 //
 // vintrel_http defines VINTREL_LINKS_HTTP for itself and for the targets that
 // link it directly. Everything else, the base modules (core, store, target
-// outside its handler file, tmpl) and whoever only includes a service's
-// public header, compiles without it, so including any http/ header there
-// fails at once instead of letting an arrow point the wrong way.
+// outside its handler file, tmpl, render), the services of meta, codegen and
+// docs, and whoever only includes a service's public header, compiles
+// without it, so including any http/ header there fails at once instead of
+// letting an arrow point the wrong way.
 #pragma once
 
 #ifndef VINTREL_LINKS_HTTP

@@ -14,7 +14,7 @@
 namespace vintrel {
 namespace {
 
-using meta::SysTableService;
+namespace SysTableService = meta::SysTableService;
 using meta::WholeNumberOrZero;
 
 constexpr std::string_view kDbIdRequired = "dbId 不能为空！";

@@ -14,22 +14,22 @@ struct DBColumn;
 
 namespace vintrel::meta {
 
-struct SysColumnService {
-  // Fills the catalogue-derived fields of `target` from `source`: names,
-  // comment, type, default and key as given; GoField / JsonField by camel
-  // case; JavaType / GoType / HtmlType by the type rule; IsRequired from the
-  // nullability; IsInsert and IsList "1", QueryType "EQ", Insert true. Every
-  // other field (Sort among them) stays as it was.
-  static void CopyColumn(store::SysColumns& target, const target::DBColumn& source);
+namespace SysColumnService {
+// Fills the catalogue-derived fields of `target` from `source`: names,
+// comment, type, default and key as given; GoField / JsonField by camel
+// case; JavaType / GoType / HtmlType by the type rule; IsRequired from the
+// nullability; IsInsert and IsList "1", QueryType "EQ", Insert true. Every
+// other field (Sort among them) stays as it was.
+void CopyColumn(store::SysColumns& target, const target::DBColumn& source);
 
-  // Appends to the stored table `tableName` of profile `dbId` (the one with
-  // the lowest id when there are several) every column of the target table
-  // whose exact name it lacks, in the target's column order, in one
-  // transaction. Does nothing when no such table is stored. Throws
-  // TargetError when the profile is unknown or unreachable (connection cache)
-  // or the target's columns cannot be read, StoreError when the stored table
-  // cannot be read or the columns cannot be stored; nothing is appended then.
-  static void Append2SysTable(std::string_view dbId, std::string_view tableName);
-};
+// Appends to the stored table `tableName` of profile `dbId` (the one with
+// the lowest id when there are several) every column of the target table
+// whose exact name it lacks, in the target's column order, in one
+// transaction. Does nothing when no such table is stored. Throws
+// TargetError when the profile is unknown or unreachable (connection cache)
+// or the target's columns cannot be read, StoreError when the stored table
+// cannot be read or the columns cannot be stored; nothing is appended then.
+void Append2SysTable(std::string_view dbId, std::string_view tableName);
+}  // namespace SysColumnService
 
 }  // namespace vintrel::meta

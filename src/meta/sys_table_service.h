@@ -32,54 +32,51 @@ struct SysTablePage {
   int64_t count = 0;
 };
 
-struct SysTableService {
-  // Imports the tables named in `tableNames` (in that order) from the target
-  // of profile `dbId`. A name already imported is imported again (a second
-  // record). Throws MetaError at the first name the target does not have
-  // ("表不存在：" + name), keeping the tables stored for earlier names; throws
-  // TargetError when the profile is unknown or unreachable or the catalogue
-  // cannot be read, StoreError when a store write fails.
-  static void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
+namespace SysTableService {
+// Imports the tables named in `tableNames` (in that order) from the target
+// of profile `dbId`. A name already imported is imported again (a second
+// record). Throws MetaError at the first name the target does not have
+// ("表不存在：" + name), keeping the tables stored for earlier names; throws
+// TargetError when the profile is unknown or unreachable or the catalogue
+// cannot be read, StoreError when a store write fails.
+void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
 
-  // Imports every table and view of the profile's schema that is not stored
-  // yet for the profile (with its create statement) and appends to the
-  // stored ones the columns they lack (SysColumnService::Append2SysTable).
-  // Returns the number of tables and views the catalogue listed. Throws
-  // MetaError "数据文件访问错误！" when the profile cannot be read, the
-  // reader's TargetError or the store's StoreError otherwise.
-  static int64_t InsertAllDbTable(std::string_view dbId);
+// Imports every table and view of the profile's schema that is not stored
+// yet for the profile (with its create statement) and appends to the
+// stored ones the columns they lack (SysColumnService::Append2SysTable).
+// Returns the number of tables and views the catalogue listed. Throws
+// MetaError "数据文件访问错误！" when the profile cannot be read, the
+// reader's TargetError or the store's StoreError otherwise.
+int64_t InsertAllDbTable(std::string_view dbId);
 
-  // The SysTables record for catalogue table `table` and its columns
-  // (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0
-  // for the caller to set. Throws StoreError when the profile cannot be read.
-  static store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
-                                         store::Store& db = store::Db());
+// The SysTables record for catalogue table `table` and its columns
+// (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0
+// for the caller to set. Throws StoreError when the profile cannot be read.
+store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table, store::Store& db = store::Db());
 
-  // One page of stored tables matching `filter` (TbName and TableComment
-  // contained as typed, "%" and "_" plain characters, ASCII case ignored;
-  // DbName equal, DbId equal; each only when set), highest sort first, and
-  // the count of all matches. Paging
-  // follows PageOffset (core/page.h): page indexes 0 and 1 give the first
-  // page; page size 0 gives an empty page, a negative one every match.
-  // Throws StoreError.
-  static SysTablePage GetPage(const PageReq& page, const store::SysTables& filter,
-                              store::Store& db = store::Db());
+// One page of stored tables matching `filter` (TbName and TableComment
+// contained as typed, "%" and "_" plain characters, ASCII case ignored;
+// DbName equal, DbId equal; each only when set), highest sort first, and
+// the count of all matches. Paging follows PageOffset (core/page.h): page
+// indexes 0 and 1 give the first page; page size 0 gives an empty page, a
+// negative one every match. Throws StoreError.
+SysTablePage GetPage(const PageReq& page, const store::SysTables& filter, store::Store& db = store::Db());
 
-  // Deletes each table (with its columns) whose id is in `ids`; pieces that
-  // are not whole numbers count as id 0 and delete nothing. A table that
-  // cannot be deleted does not keep the later ones from being deleted; the
-  // first such StoreError is thrown at the end.
-  static void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
+// Deletes each table (with its columns) whose id is in `ids`; pieces that
+// are not whole numbers count as id 0 and delete nothing. A table that
+// cannot be deleted does not keep the later ones from being deleted; the
+// first such StoreError is thrown at the end.
+void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
 
-  // The names of the stored tables of profile `dbId`, one per stored table.
-  // Throws MetaError "dbId不能为空！" when `dbId` is 0, StoreError when the
-  // store fails.
-  static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
+// The names of the stored tables of profile `dbId`, one per stored table.
+// Throws MetaError "dbId不能为空！" when `dbId` is 0, StoreError when the
+// store fails.
+std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
 
-  // Deletes every stored table and every stored column in one transaction,
-  // so that a failure leaves both as they were. Throws StoreError.
-  static void ClearSysTable(store::Store& db = store::Db());
-};
+// Deletes every stored table and every stored column in one transaction,
+// so that a failure leaves both as they were. Throws StoreError.
+void ClearSysTable(store::Store& db = store::Db());
+}  // namespace SysTableService
 
 // `text` as a whole number, 0 when it is not one (ids as the client sends them).
 int64_t WholeNumberOrZero(std::string_view text);

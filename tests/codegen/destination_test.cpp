@@ -7,7 +7,7 @@
 #include "codegen/codegen.h"
 
 using namespace vintrel;
-using codegen::CodeGenService;
+namespace CodeGenService = codegen::CodeGenService;
 using codegen::TplInfo;
 
 namespace {

@@ -1,15 +1,15 @@
 // The exports in-process over a store of their own: the record, the
 // file-name rule, and every way the Word export can fail, each of which must
-// stop or report the failure and leave neither working files nor a
+// throw or report the failure and leave neither working files nor a
 // half-written document behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "http/answer.h"
 #include "doc_fixture.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/render.h"
 #include "support.h"
 
@@ -38,15 +38,15 @@ class ExportTest : public ::testing::Test {
     return p;
   }
 
-  // The text of the Stop `f` throws; fails the test when it returns.
-  static std::string StopText(const std::function<void()>& f) {
+  // The DocError `f` throws; fails the test when it returns.
+  static DocError Thrown(const std::function<void()>& f) {
     try {
       f();
-    } catch (const http::Stop& s) {
-      return s.text();
+    } catch (const DocError& e) {
+      return e;
     }
-    ADD_FAILURE() << "no stop";
-    return "";
+    ADD_FAILURE() << "no DocError";
+    return DocError(DocError::Kind::Failed, "");
   }
 
   // A package file made by Python's zipfile from (name, content) pairs.
@@ -95,8 +95,9 @@ TEST_F(ExportTest, NoImportedTablesOrNoProfileIdStopsBeforeAnyFile) {
   using Gen = DocResult (*)(const store::SysDb&, const std::string&, store::Store&);
   for (const auto& [p, want] : cases) {
     for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
-      std::string text = StopText([&] { gen(p, out_.string(), *db_); });
-      EXPECT_NE(text.find(want), std::string::npos) << text;
+      DocError e = Thrown([&] { gen(p, out_.string(), *db_); });
+      EXPECT_EQ(e.kind(), DocError::Kind::Refused) << e.what();
+      EXPECT_EQ(e.what(), want);
     }
   }
   EXPECT_FALSE(fs::exists(out_));
@@ -107,8 +108,9 @@ TEST_F(ExportTest, DatabaseNameThatIsNoPlainFileNameStopsBeforeAnyFile) {
   for (const char* name : {"../evil", "a/b", "..\\up", "/abs"}) {
     store::SysDb p = Profile(name);
     for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
-      std::string text = StopText([&] { gen(p, out_.string(), *db_); });
-      EXPECT_NE(text.find(kNotAFileName), std::string::npos) << name << ": " << text;
+      DocError e = Thrown([&] { gen(p, out_.string(), *db_); });
+      EXPECT_EQ(e.kind(), DocError::Kind::Refused) << name << ": " << e.what();
+      EXPECT_EQ(e.what(), kNotAFileName) << name;
     }
   }
   EXPECT_FALSE(fs::exists(out_));
@@ -122,20 +124,24 @@ TEST_F(ExportTest, WordFailuresStopAndLeaveNothing) {
   std::string package(EmbeddedDocFile(kWordPackagePath));
   struct Case {
     const char* name;
-    std::string package, body, wantInStop;
+    std::string package, body;
+    DocError::Kind kind;
+    std::string wantInMessage;
   };
+  using enum DocError::Kind;
   const Case cases[] = {
-      {"package that is no archive", "not a zip archive", body, "open "},
+      {"package that is no archive", "not a zip archive", body, Failed, "open "},
       {"package entry outside the working directory",
-       Package({{"[Content_Types].xml", "<Types/>"}, {"../../evil.txt", "x"}}), body, "invalid file path"},
+       Package({{"[Content_Types].xml", "<Types/>"}, {"../../evil.txt", "x"}}), body, Failed, "invalid file path"},
       {"package without word/, so the body cannot be written", Package({{"[Content_Types].xml", "<Types/>"}}), body,
-       "document.xml"},
-      {"body template that does not parse", package, "{{range .ListTable}}", "CustomError#-1#"},
-      {"body template that fails while rendering", package, "<w:t>{{.NoSuchField}}</w:t>", "NoSuchField"},
+       Failed, "document.xml"},
+      {"body template that does not parse", package, "{{range .ListTable}}", Template, "document.xml"},
+      {"body template that fails while rendering", package, "<w:t>{{.NoSuchField}}</w:t>", Failed, "NoSuchField"},
   };
   for (const auto& c : cases) {
-    std::string text = StopText([&] { ExportDocx(doc, out_.string(), "doc.docx", {c.package, c.body}); });
-    EXPECT_NE(text.find(c.wantInStop), std::string::npos) << c.name << ": " << text;
+    DocError e = Thrown([&] { ExportDocx(doc, out_.string(), "doc.docx", {c.package, c.body}); });
+    EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.wantInMessage), std::string::npos) << c.name << ": " << e.what();
     EXPECT_EQ(ListDir(out_), std::vector<std::string>{}) << c.name;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "evil.txt"));
