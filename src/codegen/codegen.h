@@ -62,14 +62,17 @@ struct CodeGenService {
   static std::vector<TplInfo> ListTpl(const std::string& root);
 
   // The destination of `tpl` for `table` (pathDist and nameDist), without
-  // touching the disk. Returns false when the destination, once normalised,
-  // would not lie inside "app_gen/codes".
-  static bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
+  // touching the disk: the template root in pathSrc replaced by `outRoot`
+  // ("app_gen/codes" unless a caller names another directory). Returns false
+  // when the destination, once normalised, would not lie inside `outRoot`.
+  static bool DestinationOf(const store::SysTables& table, TplInfo& tpl,
+                            std::string_view outRoot = kOutputRoot);
 
   // Fills pathDist and nameDist and creates the destination directory. A
-  // destination outside "app_gen/codes" stops the request (code 1, "invalid
-  // file path: " and the destination) before anything is created.
-  static void replaceTplVar(const store::SysTables& table, TplInfo& tpl);
+  // destination outside `outRoot` stops the request (code 1, "invalid file
+  // path: " and the destination) before anything is created.
+  static void replaceTplVar(const store::SysTables& table, TplInfo& tpl,
+                            std::string_view outRoot = kOutputRoot);
 
   // Renders every template of the catalogue into memory; writes no file but
   // creates the destination directories. A template that cannot be read or
@@ -83,8 +86,9 @@ struct CodeGenService {
   // destinations stop the request as in PreviewCode / replaceTplVar; files
   // written for earlier templates stay. Execution failures (nothing is
   // written for that template) and write failures are logged and returned,
-  // and generation goes on with the next template.
-  static GenResult GenCode(const store::SysTables& table);
+  // and generation goes on with the next template. The tree is mirrored
+  // below `outRoot`.
+  static GenResult GenCode(const store::SysTables& table, std::string_view outRoot = kOutputRoot);
 };
 
 // The extension used as preview key: from the last "." of the final path

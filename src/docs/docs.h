@@ -28,6 +28,9 @@ class Store;
 
 namespace vintrel::docs {
 
+// Where the export endpoint writes documents (served back under /app_gen).
+inline constexpr const char* kDocOutputDir = "app_gen";
+
 // The document record. Templates reach its fields by these names.
 struct DBTablesDTO {
   std::string Title;        // always "数据库设计文档"
@@ -77,6 +80,11 @@ struct DocGenService {
   // place is returned as the error.
   static DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir,
                                store::Store& db = store::Db());
+
+  // The export of format `typeCode`: "md" GenMD, "docx" GenFileDocx, any
+  // other value GenHtmlDoc.
+  static DocResult GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
+                          store::Store& db = store::Db());
 };
 
 // The current local date as "YYYY-MM-DD".

@@ -17,8 +17,6 @@ namespace vintrel::docs {
 
 namespace {
 
-constexpr const char* kOutputDir = "app_gen";
-
 store::SysDb LoadProfile(http::Context& c) {
   store::SysDb profile;
   // Only the id is used; everything else the UI sends is reloaded. An id
@@ -33,19 +31,13 @@ store::SysDb LoadProfile(http::Context& c) {
   return profile;
 }
 
-DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
-  if (typeCode == "md") return DocGenService::GenMD(profile, kOutputDir);
-  if (typeCode == "docx") return DocGenService::GenFileDocx(profile, kOutputDir);
-  return DocGenService::GenHtmlDoc(profile, kOutputDir);
-}
-
 }  // namespace
 
 void GenApi::GenDoc(http::Context& c) {
   std::string typeCode = c.Query("typeCode");
   http::Require(!typeCode.empty(), "typeCode导出类型不能为空");
   store::SysDb profile = LoadProfile(c);
-  DocResult result = Export(typeCode, profile);
+  DocResult result = DocGenService::GenDoc(typeCode, profile, kDocOutputDir);
   if (result.error) http::StopWithError(*result.error);
   ShowDocumentLater(result.fileName);
   http::OK(c, "", "success！");
@@ -55,8 +47,8 @@ void ShowDocumentLater(const std::string& fileName) {
   std::vector<std::string> targets;
   // The name goes into the address as it is: the browser encodes it.
   if (AppConfig().Read("biz", "open_file") == "1")
-    targets.push_back("http://" + GetLocalIp() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
-  targets.push_back(kOutputDir);
+    targets.push_back("http://" + GetLocalIp() + ":" + ListeningPort() + "/" + kDocOutputDir + "/" + fileName);
+  targets.push_back(kDocOutputDir);
   OpenLaterInBackground(std::move(targets));
 }
 
