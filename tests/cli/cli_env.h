@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "doris.h"
 #include "mariadb.h"
 #include "support.h"
 
@@ -30,23 +31,18 @@ struct Outcome {
   Json OutJson() const { return Json::parse(out, nullptr, false); }
 };
 
-// `vintrel args...` started in `cwd` with the test's environment (without
-// any VINTREL_PASSWORD) plus `env`, its standard input a pipe.
+// `vintrel args...` started in `cwd` with the test's environment plus `env`,
+// its standard input a pipe.
 class Command {
  public:
   Command(const std::vector<std::string>& args, const std::string& cwd, const Env& env = {});
-  ~Command();  // kills the process if still running
-  pid_t pid() const { return pid_; }
-  void Write(const std::string& text);
-  void CloseInput();
+  pid_t pid() const { return process_.pid(); }
+  void Write(const std::string& text) { process_.Write(text); }
   // Closes the input and waits for the exit.
   Outcome Wait(std::chrono::seconds timeout = std::chrono::seconds(120));
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  bool reaped_ = false;
-  std::string outPath_, errPath_;
+  Process process_;
 };
 
 // Runs `vintrel args...` to its end, with `input` on standard input.
@@ -73,18 +69,5 @@ Env PasswordEnv();
 // Path of a file of this test directory or of the repository.
 std::string TestFile(const std::string& name);
 std::string SourcePath(const std::string& relative);
-
-// The Doris-like catalogue server of tests/support/doris_fake.py.
-class DorisFake {
- public:
-  explicit DorisFake(const std::string& catalogPath);
-  int port() const { return port_; }
-  bool ready() const { return ready_; }
-
- private:
-  int port_;
-  bool ready_ = false;
-  std::unique_ptr<Process> process_;
-};
 
 }  // namespace vintrel::test

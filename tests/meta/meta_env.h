@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "doris.h"
 #include "mariadb.h"
 #include "support.h"
 
@@ -55,20 +56,6 @@ class Program {
 
  private:
   std::unique_ptr<App> app_;
-};
-
-// The Doris-like catalogue server of tests/support/doris_fake.py on a free
-// port, serving the catalogue file `catalogPath`; stopped when destroyed.
-class DorisFake {
- public:
-  explicit DorisFake(const std::string& catalogPath);
-  int port() const { return port_; }
-  bool ready() const { return ready_; }
-
- private:
-  int port_;
-  bool ready_ = false;
-  std::unique_ptr<Process> process_;
 };
 
 std::string SourcePath(const std::string& relative);
