@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 
 namespace vintrel::test {
@@ -64,17 +63,6 @@ size_t LineCount(const std::string& text) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string NewSchema(const std::string& ddl) {
-  static std::atomic<int> counter{0};
-  std::string name = "cli_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  TestMariaDb().Sql("CREATE DATABASE `" + name + "`;\nUSE `" + name + "`;\n" + ddl);
-  return name;
-}
-
-std::string SqlIn(const std::string& schema, const std::string& sql) {
-  return TestMariaDb().Sql("USE `" + schema + "`;\n" + sql);
-}
 
 std::string UrlOf(const std::string& schema) {
   return "mysql://" + std::string(MariaDb::kUser) + "@127.0.0.1:" + TestMariaDb().portText() + "/" + schema;

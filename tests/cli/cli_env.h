@@ -57,9 +57,6 @@ Outcome VintrelOnTerminal(const std::vector<std::string>& args, const std::strin
 size_t LineCount(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
 
-// Creates a schema with a name of its own and runs `ddl` inside it.
-std::string NewSchema(const std::string& ddl);
-std::string SqlIn(const std::string& schema, const std::string& sql);
 
 // mysql://vintrel@127.0.0.1:<port>/<schema> on the test server.
 std::string UrlOf(const std::string& schema);

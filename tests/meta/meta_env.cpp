@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 
 namespace vintrel::test {
 
@@ -16,17 +15,6 @@ std::string Form(std::initializer_list<std::pair<std::string, std::string>> fiel
     out += UrlEncode(k) + "=" + UrlEncode(v);
   }
   return out;
-}
-
-std::string NewSchema(const std::string& ddl) {
-  static std::atomic<int> counter{0};
-  std::string name = "meta_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  TestMariaDb().Sql("CREATE DATABASE `" + name + "`;\nUSE `" + name + "`;\n" + ddl);
-  return name;
-}
-
-std::string SqlIn(const std::string& schema, const std::string& sql) {
-  return TestMariaDb().Sql("USE `" + schema + "`;\n" + sql);
 }
 
 HttpResponse Program::Raw(const std::string& method, const std::string& target, const std::string& body,

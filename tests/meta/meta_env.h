@@ -21,11 +21,6 @@ namespace vintrel::test {
 // A URL-encoded form body from key/value pairs.
 std::string Form(std::initializer_list<std::pair<std::string, std::string>> fields);
 
-// Creates a schema with a name of its own on the test server and runs `ddl`
-// inside it; returns the schema's name.
-std::string NewSchema(const std::string& ddl);
-// Runs `sql` inside `schema` as root.
-std::string SqlIn(const std::string& schema, const std::string& sql);
 
 // The real program in a temp directory, with its own store.
 class Program {
