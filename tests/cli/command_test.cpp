@@ -117,6 +117,7 @@ TEST(ExitStatus, FailedJobsGiveOneAndOneLine) {
   const Case cases[] = {
       {{"import", "--profile", "nope"}, {}, "no profile with id or name \"nope\""},
       {{"profiles", "--store", "elsewhere/.vintrel"}, {}, "store elsewhere/.vintrel: not found"},
+      {{"profiles", "--config", "missing.ini"}, {}, "config missing.ini: open missing.ini"},
       {{"import", "--url", UrlOf(schema)}, {{"VINTREL_PASSWORD", "wrong"}}, "Access denied for user 'vintrel'"},
       {{"doc", "--url", UrlOf(schema + "_missing"), "--format", "md"}, PasswordEnv(), "连接数据库失败"},
       {{"lint", "--url", "mysql://vintrel@127.0.0.1:" + std::to_string(FreePort()) + "/x"}, {}, "连接数据库失败"},
@@ -229,6 +230,14 @@ TEST(Import, ProfileByIdOrNameUsesItsStoredPasswordUnlessOneIsGiven) {
   ExpectFailure(Vintrel({"import", "--profile", "shop db"}, dir.str(), {{"VINTREL_PASSWORD", "wrong"}}), "import",
                 "Access denied");
   ExpectFailure(Vintrel({"import", "--profile", "twin"}, dir.str()), "import", "are both named \"twin\": give the id");
+
+  // Listing profiles never shows their passwords.
+  for (const Args& args : {Args{"profiles"}, Args{"profiles", "--json"}}) {
+    Outcome o = Vintrel(args, dir.str());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(Contains(o.out, "shop db")) << o.out;
+    EXPECT_FALSE(Contains(o.out, "vintrel-pw")) << o.out;
+  }
 }
 
 // ---- documents ----------------------------------------------------------------------
