@@ -13,7 +13,7 @@ namespace vintrel::cli {
 
 namespace {
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   std::string_view synopsis;  // after "vintrel <name> "
   std::string_view summary;
@@ -21,30 +21,30 @@ struct CommandSpec {
 };
 
 constexpr std::array kCommands{
-    CommandSpec{"profiles", "[--json]", "list the stored connection profiles (never their passwords)"},
-    CommandSpec{"import", "(--profile ID|NAME | --url URL) [--tables a,b | --all] [--append]",
+    CommandInfo{"profiles", "[--json]", "list the stored connection profiles (never their passwords)"},
+    CommandInfo{"import", "(--profile ID|NAME | --url URL) [--tables a,b | --all] [--append]",
                 "import table definitions into the store",
                 "Without --tables every table and view is imported: tables not stored yet are added,\n"
                 "tables stored already get the columns they lack. --tables imports the named tables,\n"
                 "a second time when they are stored already; with --append a named table that is\n"
                 "stored already only gets the columns it lacks.\n"},
-    CommandSpec{"doc", "(--profile ID|NAME | --url URL) --format html,md,docx [--out DIR]",
+    CommandInfo{"doc", "(--profile ID|NAME | --url URL) --format html,md,docx [--out DIR]",
                 "write the database design document in one or more formats",
                 "Writes the documents, named as the export endpoint names them, into DIR (default\n"
                 "app_gen). When nothing is imported for the database yet, imports every table first.\n"},
-    CommandSpec{"gen", "(--profile ID|NAME | --url URL) (--tables a,b | --all) [--out DIR]",
+    CommandInfo{"gen", "(--profile ID|NAME | --url URL) (--tables a,b | --all) [--out DIR]",
                 "generate code from the template tree of the working directory",
                 "Renders the templates below resources/template for each table into DIR (default\n"
                 "app_gen/codes), mirroring the tree. When nothing is imported for the database yet,\n"
                 "imports every table first.\n"},
-    CommandSpec{"lint", "(--profile ID|NAME | --url URL) [--rules FILE]",
+    CommandInfo{"lint", "(--profile ID|NAME | --url URL) [--rules FILE]",
                 "check the schema against naming, key and comment rules",
                 "Reads the schema from the database itself. Prints one line per finding,\n"
                 "TABLE[.COLUMN]: RULE: LEVEL: MESSAGE, and exits with status 1 when a rule at level\n"
                 "error fails.\n"},
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;
   std::string_view value;     // placeholder of its value; empty for a flag
   std::string_view commands;  // the commands taking it, blank-separated; "*" for every command
@@ -52,39 +52,39 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{"--profile", "ID|NAME", "import doc gen lint", "a stored profile, by id or by name"},
-    OptionSpec{"--url", "URL", "import doc gen lint",
+    OptionInfo{"--profile", "ID|NAME", "import doc gen lint", "a stored profile, by id or by name"},
+    OptionInfo{"--url", "URL", "import doc gen lint",
                "a database: mysql://USER@HOST[:PORT]/DB or doris://USER@HOST[:PORT]/DB"},
-    OptionSpec{"--password-stdin", "", "import doc gen lint",
+    OptionInfo{"--password-stdin", "", "import doc gen lint",
                "read the password from the first line of standard input (else VINTREL_PASSWORD)"},
-    OptionSpec{"--tables", "a,b", "import gen", "these tables, in this order"},
-    OptionSpec{"--all", "", "import gen", "every table and view"},
-    OptionSpec{"--append", "", "import", "merge new columns into tables already imported instead of importing them again"},
-    OptionSpec{"--format", "LIST", "doc", "html, md and/or docx, separated by commas"},
-    OptionSpec{"--out", "DIR", "doc gen", "output directory (created when missing)"},
-    OptionSpec{"--rules", "FILE", "lint", "rules file: each rule off, warning or error"},
-    OptionSpec{"--store", "PATH", "*", "the store file (default .vintrel)"},
-    OptionSpec{"--config", "PATH", "*", "the settings file (default config.ini when present)"},
-    OptionSpec{"--json", "", "*", "print a JSON summary on standard output"},
-    OptionSpec{"--quiet", "", "*", "no progress and no notes, only results and errors"},
-    OptionSpec{"--verbose", "", "*", "also show the diagnostic lines of the program on standard error"},
-    OptionSpec{"--help", "", "*", "show this help"},
+    OptionInfo{"--tables", "a,b", "import gen", "these tables, in this order"},
+    OptionInfo{"--all", "", "import gen", "every table and view"},
+    OptionInfo{"--append", "", "import", "merge new columns into tables already imported instead of importing them again"},
+    OptionInfo{"--format", "LIST", "doc", "html, md and/or docx, separated by commas"},
+    OptionInfo{"--out", "DIR", "doc gen", "output directory (created when missing)"},
+    OptionInfo{"--rules", "FILE", "lint", "rules file: each rule off, warning or error"},
+    OptionInfo{"--store", "PATH", "*", "the store file (default .vintrel)"},
+    OptionInfo{"--config", "PATH", "*", "the settings file (default config.ini when present)"},
+    OptionInfo{"--json", "", "*", "print a JSON summary on standard output"},
+    OptionInfo{"--quiet", "", "*", "no progress and no notes, only results and errors"},
+    OptionInfo{"--verbose", "", "*", "also show the diagnostic lines of the program on standard error"},
+    OptionInfo{"--help", "", "*", "show this help"},
 };
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandInfo* FindCommand(std::string_view name) {
   for (const auto& c : kCommands)
     if (c.name == name) return &c;
   return nullptr;
 }
 
-bool Takes(const OptionSpec& o, std::string_view command) {
+bool Takes(const OptionInfo& o, std::string_view command) {
   if (o.commands == "*") return true;
   for (const auto& word : Split(o.commands, ' '))
     if (word == command) return true;
   return false;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionInfo* FindOption(std::string_view name) {
   for (const auto& o : kOptions)
     if (o.name == name) return &o;
   return nullptr;
@@ -102,7 +102,7 @@ std::vector<std::string> ListValue(const std::string& command, std::string_view 
   return out;
 }
 
-void Apply(Invocation& inv, const OptionSpec& o, const std::string& value) {
+void Apply(Invocation& inv, const OptionInfo& o, const std::string& value) {
   const std::string_view n = o.name;
   if (n == "--profile") inv.profile = value;
   else if (n == "--url") inv.url = value;
@@ -179,7 +179,7 @@ Invocation ParseArgs(int argc, char** argv) {
       name = arg.substr(0, eq);
       inlineValue = std::string(arg.substr(eq + 1));
     }
-    const OptionSpec* o = FindOption(name);
+    const OptionInfo* o = FindOption(name);
     if (!o || !Takes(*o, inv.command))
       throw UsageError(inv.command, "vintrel " + inv.command + " has no option " + std::string(name));
     if (std::find(seen.begin(), seen.end(), o->name) != seen.end())
@@ -202,22 +202,22 @@ Invocation ParseArgs(int argc, char** argv) {
 }
 
 std::string UsageLine(std::string_view command) {
-  if (const CommandSpec* c = FindCommand(command))
+  if (const CommandInfo* c = FindCommand(command))
     return "usage: vintrel " + std::string(c->name) + " " + std::string(c->synopsis) +
            " [--store PATH] [--config PATH] [--json] [--quiet]";
   return "usage: vintrel [profiles|import|doc|gen|lint] [options]   (vintrel --help for more)";
 }
 
 std::string HelpText(std::string_view command) {
-  const CommandSpec* c = FindCommand(command);
+  const CommandInfo* c = FindCommand(command);
   if (!c) {
     std::string text =
         "vintrel: database design work from the command line.\n"
         "Without arguments vintrel starts the tray program and its web interface.\n\n"
         "usage: vintrel <command> [options]\n\ncommands:\n";
-    for (const auto& spec : kCommands) {
-      std::string name(spec.name);
-      text += "  " + name + std::string(10 - name.size(), ' ') + std::string(spec.summary) + "\n";
+    for (const auto& c : kCommands) {
+      std::string name(c.name);
+      text += "  " + name + std::string(10 - name.size(), ' ') + std::string(c.summary) + "\n";
     }
     text +=
         "\nvintrel <command> --help shows the options of a command; vintrel --version the version.\n"
