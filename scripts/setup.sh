@@ -23,9 +23,15 @@ APT_PACKAGES=(
   wrk nginx-light pandoc
 )
 
+# One query for all packages (one per package took seconds); a package dpkg
+# does not know is left out of the answer and so counts as missing.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null \
+              | awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
+declare -A have=()
+while read -r name; do [ -n "$name" ] && have[$name]=1; done <<<"$installed"
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
 if [ ${#missing[@]} -gt 0 ]; then

@@ -11,6 +11,7 @@
 
 #include "app/routes.h"
 #include "app/tray.h"
+#include "cli/cli.h"
 #include "core/desktop.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -163,7 +164,10 @@ void OnQuit() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // With arguments the program is a command that runs one job and exits.
+  if (argc > 1) return cli::Run(argc, argv);
+
   // Blocked before any thread starts, so every thread inherits the mask and
   // the signals reach the tray's watcher only.
   sigset_t set;

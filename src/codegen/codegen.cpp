@@ -160,10 +160,14 @@ std::vector<TplInfo> CodeGenService::ListTpl(const std::string& root) {
   return out;
 }
 
-bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) {
+bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
+  // "out/", "./out" and "out" name one root; the check below compares
+  // normalised paths.
+  std::string root = Normal(std::string(outRoot));
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::string dist = tpl.pathSrc;
-  ReplaceAll(dist, kTemplateRoot, kOutputRoot);
-  ReplaceAll(dist, "resources\\template", kOutputRoot);
+  ReplaceAll(dist, kTemplateRoot, root);
+  ReplaceAll(dist, "resources\\template", root);
   ReplacePlaceholders(dist, table);
   std::string name = tpl.nameSrc.substr(0, tpl.nameSrc.size() >= 4 ? tpl.nameSrc.size() - 4 : 0);
   ReplacePlaceholders(name, table);
@@ -173,12 +177,12 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl) 
   // the output root: a name such as "../../x" must not reach elsewhere, nor
   // a symbolic link below the root (the file is written by FileCreateBelow,
   // which follows none).
-  return Inside(tpl.pathDist, kOutputRoot, true) && Inside(DestinationPath(tpl), kOutputRoot, false) &&
-         render::NoLinkBelow(std::string(kOutputRoot), DestinationPath(tpl));
+  return Inside(tpl.pathDist, root, true) && Inside(DestinationPath(tpl), root, false) &&
+         render::NoLinkBelow(std::string(root), DestinationPath(tpl));
 }
 
-void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl) {
-  if (!DestinationOf(table, tpl))
+void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
+  if (!DestinationOf(table, tpl, outRoot))
     throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + DestinationPath(tpl));
   render::PathCreateIfNotExist(tpl.pathDist);
 }
@@ -203,7 +207,7 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
   return result;
 }
 
-GenResult CodeGenService::GenCode(const store::SysTables& table) {
+GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_view outRoot) {
   GenResult result;
   Warnings warnings;
   NameWarnings(table, warnings);
@@ -212,10 +216,10 @@ GenResult CodeGenService::GenCode(const store::SysTables& table) {
     tmpl::Template t = ParseTemplate(tpl, warnings);
     std::string text;
     std::optional<std::string> err = Render(t, data, text);
-    replaceTplVar(table, tpl);
+    replaceTplVar(table, tpl, outRoot);
     // A half-rendered file is not written: it would replace a good file of
     // an earlier generation with broken code.
-    if (!err) err = render::FileCreateBelow(std::string(kOutputRoot), text, DestinationPath(tpl));
+    if (!err) err = render::FileCreateBelow(std::string(outRoot), text, DestinationPath(tpl));
     if (err) {
       VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
       result.failures.push_back({SourcePath(tpl), *err});

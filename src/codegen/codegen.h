@@ -63,14 +63,16 @@ namespace CodeGenService {
 std::vector<TplInfo> ListTpl(const std::string& root);
 
 // The destination of `tpl` for `table` (pathDist and nameDist); creates
-// nothing. Returns false when the destination, once normalised, would not
-// lie inside "app_gen/codes", or a symbolic link below it is on the way.
-bool DestinationOf(const store::SysTables& table, TplInfo& tpl);
+// nothing: the template root in pathSrc replaced by `outRoot`
+// ("app_gen/codes" unless a caller names another directory). Returns false
+// when the destination, once normalised, would not lie inside `outRoot`, or
+// a symbolic link below it is on the way.
+bool DestinationOf(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
 
 // Fills pathDist and nameDist and creates the destination directory. A
-// destination outside "app_gen/codes" throws CodegenError (Destination,
-// "invalid file path: " and the destination) before anything is created.
-void replaceTplVar(const store::SysTables& table, TplInfo& tpl);
+// destination outside `outRoot` throws CodegenError (Destination, "invalid
+// file path: " and the destination) before anything is created.
+void replaceTplVar(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
 
 // Renders every template of the catalogue into memory; writes no file but
 // creates the destination directories. A template that cannot be read or
@@ -84,8 +86,9 @@ PreviewResult PreviewCode(const store::SysTables& table);
 // destinations throw as in PreviewCode / replaceTplVar; files
 // written for earlier templates stay. Execution failures (nothing is
 // written for that template) and write failures are logged and returned,
-// and generation goes on with the next template.
-GenResult GenCode(const store::SysTables& table);
+// and generation goes on with the next template. The tree is mirrored
+// below `outRoot`.
+GenResult GenCode(const store::SysTables& table, std::string_view outRoot = kOutputRoot);
 }  // namespace CodeGenService
 
 // The extension used as preview key: from the last "." of the final path

@@ -30,6 +30,9 @@ class Store;
 
 namespace vintrel::docs {
 
+// Where the export endpoint writes documents (served back under /app_gen).
+inline constexpr const char* kDocOutputDir = "app_gen";
+
 // The document record. Templates reach its fields by these names.
 struct DBTablesDTO {
   std::string Title;        // always "数据库设计文档"
@@ -77,6 +80,11 @@ DocResult GenMD(const store::SysDb& profile, const std::string& outDir, store::S
 // the package or writing the body fails; a failure to pack or to move the
 // result into place is returned as the error.
 DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
+
+// The export of format `typeCode`: "md" GenMD, "docx" GenFileDocx, any
+// other value GenHtmlDoc. Throws as those do.
+DocResult GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
+                 store::Store& db = store::Db());
 }  // namespace DocGenService
 
 // The current local date as "YYYY-MM-DD".

@@ -18,8 +18,6 @@ namespace vintrel::docs {
 
 namespace {
 
-constexpr const char* kOutputDir = "app_gen";
-
 store::SysDb LoadProfile(http::Context& c) {
   store::SysDb profile;
   // Only the id is used; everything else the UI sends is reloaded. An id
@@ -45,9 +43,7 @@ store::SysDb LoadProfile(http::Context& c) {
 
 DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
   try {
-    if (typeCode == "md") return DocGenService::GenMD(profile, kOutputDir);
-    if (typeCode == "docx") return DocGenService::GenFileDocx(profile, kOutputDir);
-    return DocGenService::GenHtmlDoc(profile, kOutputDir);
+    return DocGenService::GenDoc(typeCode, profile, kDocOutputDir);
   } catch (const DocError& e) {
     StopFor(e);
   }
@@ -69,8 +65,8 @@ void ShowDocumentLater(const std::string& fileName, const std::string& clientAdd
   std::vector<std::string> targets;
   // The name goes into the address as it is: the browser encodes it.
   if (AppConfig().Read("biz", "open_file") == "1")
-    targets.push_back("http://" + DocumentLinkHost() + ":" + ListeningPort() + "/" + kOutputDir + "/" + fileName);
-  targets.push_back(kOutputDir);
+    targets.push_back("http://" + DocumentLinkHost() + ":" + ListeningPort() + "/" + kDocOutputDir + "/" + fileName);
+  targets.push_back(kDocOutputDir);
   OpenForLocalRequest(clientAddress, std::move(targets));
 }
 

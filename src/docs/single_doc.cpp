@@ -43,6 +43,13 @@ DocResult DocGenService::GenMD(const store::SysDb& profile, const std::string& o
   return GenSingleFile(profile, outDir, db, kMarkdownTemplatePath, &MarkdownFileName);
 }
 
+DocResult DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
+                                store::Store& db) {
+  if (typeCode == "md") return GenMD(profile, outDir, db);
+  if (typeCode == "docx") return GenFileDocx(profile, outDir, db);
+  return GenHtmlDoc(profile, outDir, db);
+}
+
 std::optional<std::string> WriteReplacing(std::string_view content, const std::string& dir,
                                           const std::string& name) {
   // Hidden and unique, so concurrent writers of one name never share it, and

@@ -78,10 +78,12 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
   return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, Time::Now());
 }
 
-void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames) {
+void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
+                                     const ImportProgress& progress) {
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
   const int64_t profileId = WholeNumberOrZero(dbId);
+  std::size_t done = 0;
   for (const auto& name : tableNames) {
     auto table = LookUpTable(conn, name);
     // Tables stored for earlier names stay stored.
@@ -92,10 +94,11 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
     store::SysTables record = GenSqliteTable(dbId, *table);
     record.DbId = profileId;
     record.Create();
+    if (progress) progress(++done, tableNames.size());
   }
 }
 
-int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
+int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportProgress& progress) {
   store::SysDb profile;
   profile.Id = WholeNumberOrZero(dbId);
   try {
@@ -113,6 +116,10 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
   // Every merge is done before the first creation.
   static const std::unordered_set<std::string> kNoNames;
   std::vector<target::MysqlTable*> fresh;
+  std::size_t done = 0;
+  auto handled = [&] {
+    if (progress) progress(++done, tables.size());
+  };
   for (auto& t : tables) {
     auto it = stored.tableIdByName.find(t.TableName);
     if (it == stored.tableIdByName.end()) {
@@ -122,6 +129,7 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
     auto cols = stored.columnNames.find(it->second);
     AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
                          t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{});
+    handled();
   }
 
   for (target::MysqlTable* t : fresh) {
@@ -138,6 +146,7 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId) {
     // The catalogue row is not needed any more; free its columns early.
     t->DBColumns.reset();
     t->CreateSql.clear();
+    handled();
   }
   return static_cast<int64_t>(tables.size());
 }

@@ -11,7 +11,9 @@
 // the store and the target pass through as StoreError / TargetError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,22 +34,29 @@ struct SysTablePage {
   int64_t count = 0;
 };
 
+// Told after each table an import has handled: the number handled so far
+// and the number the import handles in all. Lets a caller show progress.
+using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 namespace SysTableService {
 // Imports the tables named in `tableNames` (in that order) from the target
 // of profile `dbId`. A name already imported is imported again (a second
 // record). Throws MetaError at the first name the target does not have
 // ("表不存在：" + name), keeping the tables stored for earlier names; throws
 // TargetError when the profile is unknown or unreachable or the catalogue
-// cannot be read, StoreError when a store write fails.
-void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
+// cannot be read, StoreError when a store write fails. `progress` counts
+// the names.
+void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
+                    const ImportProgress& progress = {});
 
 // Imports every table and view of the profile's schema that is not stored
 // yet for the profile (with its create statement) and appends to the
 // stored ones the columns they lack (SysColumnService::Append2SysTable).
 // Returns the number of tables and views the catalogue listed. Throws
 // MetaError "数据文件访问错误！" when the profile cannot be read, the
-// reader's TargetError or the store's StoreError otherwise.
-int64_t InsertAllDbTable(std::string_view dbId);
+// reader's TargetError or the store's StoreError otherwise. `progress`
+// counts the catalogue's tables and views, merged or created.
+int64_t InsertAllDbTable(std::string_view dbId, const ImportProgress& progress = {});
 
 // The SysTables record for catalogue table `table` and its columns
 // (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0

@@ -52,6 +52,29 @@ TEST(Destination, PlaceholdersRootAndConfinement) {
   }
 }
 
+TEST(Destination, AnotherOutputRootConfinesTheSameWay) {
+  struct Case {
+    std::string root, module;
+    bool inside;
+    std::string pathDist;
+  } cases[] = {
+      {"/tmp/out", "system", true, "/tmp/out/java/system"},
+      {"/tmp/out/", "system", true, "/tmp/out/java/system"},  // one root, however written
+      {"out/./gen", "system", true, "out/gen/java/system"},
+      {"/tmp/out", "../..", false, ""},        // climbs to the root's parent
+      {"/tmp/out", "../../../x", false, ""},
+      {"/tmp/out", "..", true, "/tmp/out/java/.."},  // still the root itself: the directory is allowed
+  };
+  for (const auto& c : cases) {
+    store::SysTables t;
+    t.ModuleName = c.module;
+    t.ClassName = "C";
+    TplInfo tpl{"resources/template/java/{{.ModuleName}}", "{{.ClassName}}.java.tpl", "", ""};
+    EXPECT_EQ(CodeGenService::DestinationOf(t, tpl, c.root), c.inside) << c.root << " " << c.module;
+    if (!c.pathDist.empty()) EXPECT_EQ(tpl.pathDist, c.pathDist) << c.root << " " << c.module;
+  }
+}
+
 TEST(Destination, ExtensionOfTheFinalElement) {
   struct Case {
     const char* name;

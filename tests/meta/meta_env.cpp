@@ -1,13 +1,8 @@
 // Shared set-up of the endpoint tests (see meta_env.h).
 #include "meta_env.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
 
 namespace vintrel::test {
 
@@ -20,17 +15,6 @@ std::string Form(std::initializer_list<std::pair<std::string, std::string>> fiel
     out += UrlEncode(k) + "=" + UrlEncode(v);
   }
   return out;
-}
-
-std::string NewSchema(const std::string& ddl) {
-  static std::atomic<int> counter{0};
-  std::string name = "meta_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  TestMariaDb().Sql("CREATE DATABASE `" + name + "`;\nUSE `" + name + "`;\n" + ddl);
-  return name;
-}
-
-std::string SqlIn(const std::string& schema, const std::string& sql) {
-  return TestMariaDb().Sql("USE `" + schema + "`;\n" + sql);
 }
 
 HttpResponse Program::Raw(const std::string& method, const std::string& target, const std::string& body,
@@ -83,32 +67,6 @@ int64_t Program::TableId(const std::string& dbId, const std::string& name) {
   for (const auto& t : Tables(dbId))
     if (t["tbName"] == name && (found == 0 || t["id"].get<int64_t>() < found)) found = t["id"];
   return found;
-}
-
-namespace {
-
-bool Accepts(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
-
-DorisFake::DorisFake(const std::string& catalogPath) : port_(FreePort()) {
-  process_ = std::make_unique<Process>(
-      std::vector<std::string>{"python3", SourcePath("tests/support/doris_fake.py"), "--port", std::to_string(port_),
-                               "--catalog", catalogPath},
-      "/");
-  for (int i = 0; i < 200 && !ready_; ++i) {
-    if (process_->Stdout().find("ready") != std::string::npos && Accepts(port_)) ready_ = true;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 }  // namespace vintrel::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "doris.h"
 #include "mariadb.h"
 #include "support.h"
 
@@ -20,11 +21,6 @@ namespace vintrel::test {
 // A URL-encoded form body from key/value pairs.
 std::string Form(std::initializer_list<std::pair<std::string, std::string>> fields);
 
-// Creates a schema with a name of its own on the test server and runs `ddl`
-// inside it; returns the schema's name.
-std::string NewSchema(const std::string& ddl);
-// Runs `sql` inside `schema` as root.
-std::string SqlIn(const std::string& schema, const std::string& sql);
 
 // The real program in a temp directory, with its own store.
 class Program {
@@ -55,20 +51,6 @@ class Program {
 
  private:
   std::unique_ptr<App> app_;
-};
-
-// The Doris-like catalogue server of tests/support/doris_fake.py on a free
-// port, serving the catalogue file `catalogPath`; stopped when destroyed.
-class DorisFake {
- public:
-  explicit DorisFake(const std::string& catalogPath);
-  int port() const { return port_; }
-  bool ready() const { return ready_; }
-
- private:
-  int port_;
-  bool ready_ = false;
-  std::unique_ptr<Process> process_;
 };
 
 std::string SourcePath(const std::string& relative);

@@ -2,6 +2,7 @@
 #include "mariadb.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -96,6 +97,17 @@ std::string MariaDb::Sql(const std::string& sql) const {
 MariaDb& TestMariaDb() {
   static MariaDb server;
   return server;
+}
+
+std::string NewSchema(const std::string& ddl) {
+  static std::atomic<int> counter{0};
+  std::string name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+  TestMariaDb().Sql("CREATE DATABASE `" + name + "`;\nUSE `" + name + "`;\n" + ddl);
+  return name;
+}
+
+std::string SqlIn(const std::string& schema, const std::string& sql) {
+  return TestMariaDb().Sql("USE `" + schema + "`;\n" + sql);
 }
 
 void MariaDbEnvironment::SetUp() {

@@ -59,6 +59,12 @@ class MariaDb {
 // The server of this test program; started by MariaDbEnvironment.
 MariaDb& TestMariaDb();
 
+// Creates a schema with a name of its own on the test server and runs `ddl`
+// inside it; returns the schema's name.
+std::string NewSchema(const std::string& ddl);
+// Runs `sql` inside `schema` as root; returns the client's output.
+std::string SqlIn(const std::string& schema, const std::string& sql);
+
 class MariaDbEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;

@@ -62,15 +62,22 @@ int FreePort() {
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::string& cwd,
-                 const std::map<std::string, std::string>& extraEnv) {
+                 const std::map<std::string, std::string>& extraEnv, bool pipeInput) {
   static int counter = 0;
   std::string base = (fs::temp_directory_path() / ("vintrel-proc-" + std::to_string(::getpid()) + "-" +
                                                    std::to_string(++counter)))
                          .string();
   outPath_ = base + ".out";
   errPath_ = base + ".err";
+  int input[2] = {-1, -1};
+  if (pipeInput && ::pipe(input) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
   if (pid_ == 0) {
+    if (pipeInput) {
+      ::dup2(input[0], 0);
+      ::close(input[0]);
+      ::close(input[1]);
+    }
     // The child starts with default signal handling and an empty mask.
     sigset_t none;
     sigemptyset(&none);
@@ -87,9 +94,28 @@ Process::Process(const std::vector<std::string>& argv, const std::string& cwd,
     ::execvp(args[0], args.data());
     _exit(127);
   }
+  if (pipeInput) {
+    ::close(input[0]);
+    input_ = input[1];
+  }
+}
+
+void Process::Write(const std::string& text) {
+  size_t done = 0;
+  while (input_ >= 0 && done < text.size()) {
+    ssize_t n = ::write(input_, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Process::CloseInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
 }
 
 Process::~Process() {
+  CloseInput();
   if (!reaped_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);

@@ -34,11 +34,15 @@ int FreePort();
 // A child process with its output captured in files.
 class Process {
  public:
+  // With `pipeInput`, standard input is a pipe that Write feeds and
+  // CloseInput ends; otherwise the child shares the test's.
   Process(const std::vector<std::string>& argv, const std::string& cwd,
-          const std::map<std::string, std::string>& extraEnv = {});
+          const std::map<std::string, std::string>& extraEnv = {}, bool pipeInput = false);
   ~Process();  // kills the process if still running
   pid_t pid() const { return pid_; }
   void Signal(int sig);
+  void Write(const std::string& text);
+  void CloseInput();
   // Waits up to `timeout` for the exit; the status as from waitpid, or nothing.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   std::string Stdout() const;
@@ -46,6 +50,7 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  int input_ = -1;
   bool reaped_ = false;
   std::string outPath_, errPath_;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "doris.h"
 #include "mariadb.h"
 #include "support.h"
 #include "target/conn.h"
@@ -26,27 +27,6 @@ class TargetEnvironment : public MariaDbEnvironment {
 // A DbConn (not cached) to `database` on the test server as the full-rights user.
 target::DbConn FixtureConn(const std::string& database = "vintrel_fixture");
 target::ConnectParams FixtureParams(const std::string& database = "vintrel_fixture");
-
-// The Doris-like server of tests/support/doris_fake.py on a free port,
-// serving the catalogue file `catalogPath`; stopped when destroyed. The
-// catalogue may also make it a hostile or stalling server (see the script).
-class DorisFake {
- public:
-  explicit DorisFake(const std::string& catalogPath);
-  int port() const { return port_; }
-  bool ready() const { return ready_; }
-  // Lines the server printed so far ("CONNECT ...", "QUERY ...").
-  std::string Log() const { return process_->Stdout(); }
-  // The number of logged lines starting with `prefix`.
-  int Count(const std::string& prefix) const;
-  // Kills the server; its open connections end at once.
-  void Stop();
-
- private:
-  int port_;
-  bool ready_ = false;
-  std::unique_ptr<Process> process_;
-};
 
 std::string SourcePath(const std::string& relative);
 

@@ -1,0 +1,119 @@
+// The command line's entry: reads the arguments, prepares the process for a
+// command (output streams, logging, settings) and reports the outcome as the
+// exit status and at most one line on standard error.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "cli/args.h"
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/lint.h"
+#include "cli/session.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "vendor/settings.h"
+
+namespace vintrel::cli {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int ReportUsage(const Console& console, const UsageError& e) {
+  std::string prefix = e.command.empty() ? "vintrel: " : "vintrel " + e.command + ": ";
+  console.Err(prefix + e.what() + "\n" + UsageLine(e.command) + "\n");
+  return kUsage;
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+int ReportFailure(const Job& job, const std::string& message) {
+  std::string line = OneLine(message);
+  job.console.Err("vintrel " + job.inv.command + ": " + line + "\n");
+  if (job.inv.json) job.console.Out(DumpJson(Json{{"ok", false}, {"error", line}}) + "\n");
+  return kFailed;
+}
+
+std::string LintRulesHelp() {
+  std::string text = "\nrules (default level):\n";
+  for (const auto& r : LintRuleList()) {
+    std::string left = std::string(r.id) + " (" + std::string(LevelName(r.defaultLevel)) + ")";
+    text += "  " + left + std::string(left.size() < 32 ? 32 - left.size() : 1, ' ') + std::string(r.summary) + "\n";
+  }
+  text +=
+      "\nA rules file sets levels in section [rules] (RULE = off, warning or error) and the\n"
+      "name style in section [name-style] (style = snake_case, camelCase, PascalCase or\n"
+      "UPPER_SNAKE_CASE).\n";
+  return text;
+}
+
+// The settings file the endpoints read, so that a command sees the same
+// settings as the program.
+void LoadSettings(const Invocation& inv) {
+  std::string path = inv.configPath.empty() ? "config.ini" : inv.configPath;
+  struct stat st {};
+  if (inv.configPath.empty() && ::stat(path.c_str(), &st) != 0) return;
+  try {
+    AppConfig().InitConfig(path);
+  } catch (const std::exception& e) {
+    throw JobError("config " + path + ": " + e.what());
+  }
+}
+
+int Dispatch(Job& job) {
+  const std::string& c = job.inv.command;
+  if (c == "profiles") return RunProfiles(job);
+  if (c == "import") return RunImport(job);
+  if (c == "doc") return RunDoc(job);
+  if (c == "gen") return RunGen(job);
+  return RunLint(job);
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  // A reader that goes away (vintrel profiles | head) or a target server
+  // that drops the connection must give an error, not end the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  Console console;
+  Invocation inv;
+  try {
+    inv = ParseArgs(argc, argv);
+  } catch (const UsageError& e) {
+    return ReportUsage(console, e);
+  }
+  if (inv.version) {
+    console.Out("vintrel " + std::string(vendor::kVersion) + "\n");
+    return kOk;
+  }
+  if (inv.help) {
+    console.Out(HelpText(inv.command) + (inv.command == "lint" ? LintRulesHelp() : ""));
+    return kOk;
+  }
+
+  console.QuietTheLayers(inv.verbose);
+  // As at start-up: the shared logger's info lines stay quiet.
+  log::Shared().SetLevel("error");
+
+  Job job{inv, console, ""};
+  try {
+    LoadSettings(inv);
+    return Dispatch(job);
+  } catch (const UsageError& e) {
+    return ReportUsage(console, e);
+  } catch (const JobError& e) {
+    return ReportFailure(job, e.what());
+  } catch (const std::exception& e) {
+    return ReportFailure(job, job.where.empty() ? MessageOf(e) : job.where + ": " + MessageOf(e));
+  }
+}
+
+}  // namespace vintrel::cli

@@ -1,0 +1,139 @@
+// Connection URLs (see url.h).
+#include "cli/url.h"
+
+#include <array>
+
+namespace vintrel::cli {
+
+namespace {
+
+struct Kind {
+  std::string_view scheme;
+  std::string_view defaultPort;
+};
+
+constexpr std::array kKinds{Kind{"mysql", "3306"}, Kind{"doris", "9030"}};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(std::string_view s, std::string_view part) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    bool complete = i + 2 < s.size();
+    int hi = complete ? HexValue(s[i + 1]) : -1;
+    int lo = complete ? HexValue(s[i + 2]) : -1;
+    if (hi < 0 || lo < 0) throw BadUrl("bad percent escape in the " + std::string(part));
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+// Characters written as they are in user and database names; others are
+// percent-encoded so the URL reads back the same.
+bool Plain(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c >= 0x80;
+}
+
+std::string PercentEncode(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (Plain(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
+                       std::string_view database) {
+  std::string h(host);
+  if (h.find(':') != std::string::npos) h = "[" + h + "]";
+  return std::string(kind) + "://" + PercentEncode(user) + "@" + h + (port.empty() ? "" : ":" + std::string(port)) +
+         "/" + PercentEncode(database);
+}
+
+std::string ConnectionUrl::Display() const { return DisplayUrl(kind, user, host, port, database); }
+
+ConnectionUrl ParseConnectionUrl(std::string_view text) {
+  ConnectionUrl url;
+  auto sep = text.find("://");
+  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://... or doris://...)");
+  std::string_view scheme = text.substr(0, sep);
+  const Kind* kind = nullptr;
+  for (const auto& k : kKinds)
+    if (k.scheme == scheme) kind = &k;
+  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql:// or doris://)");
+  url.kind = std::string(kind->scheme);
+  std::string_view rest = text.substr(sep + 3);
+  if (rest.find_first_of("?#") != std::string_view::npos) throw BadUrl("no query or fragment is read");
+
+  auto at = rest.rfind('@');
+  if (at == std::string_view::npos) throw BadUrl("no user (USER@HOST)");
+  std::string_view userInfo = rest.substr(0, at);
+  if (userInfo.find(':') != std::string_view::npos)
+    throw BadUrl("the password does not go in the URL: set VINTREL_PASSWORD or use --password-stdin");
+  url.user = PercentDecode(userInfo, "user");
+  if (url.user.empty()) throw BadUrl("no user (USER@HOST)");
+  rest.remove_prefix(at + 1);
+
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos) throw BadUrl("no database (HOST/DATABASE)");
+  std::string_view hostPort = rest.substr(0, slash);
+  std::string_view database = rest.substr(slash + 1);
+  if (database.empty() || database.find('/') != std::string_view::npos)
+    throw BadUrl("the database must be one name after the host");
+  url.database = PercentDecode(database, "database");
+
+  std::string_view port;
+  if (hostPort.starts_with('[')) {
+    auto close = hostPort.find(']');
+    if (close == std::string_view::npos) throw BadUrl("unclosed \"[\" in the host");
+    url.host = std::string(hostPort.substr(1, close - 1));
+    std::string_view after = hostPort.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') throw BadUrl("unexpected text after the host");
+      port = after.substr(1);
+      if (port.empty()) throw BadUrl("empty port");
+    }
+  } else {
+    auto colon = hostPort.find(':');
+    url.host = std::string(hostPort.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      port = hostPort.substr(colon + 1);
+      if (port.empty()) throw BadUrl("empty port");
+    }
+  }
+  if (url.host.empty()) throw BadUrl("no host");
+  if (!port.empty() && (!AllDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535 ||
+                        std::stoi(std::string(port)) == 0))
+    throw BadUrl("bad port \"" + std::string(port) + "\"");
+  url.port = port.empty() ? std::string(kind->defaultPort) : std::string(port);
+  return url;
+}
+
+}  // namespace vintrel::cli

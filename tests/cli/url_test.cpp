@@ -1,0 +1,76 @@
+// Connection URLs: the forms that are read, and every way a URL is refused.
+#include <gtest/gtest.h>
+
+#include "cli/url.h"
+
+namespace vintrel::cli {
+namespace {
+
+TEST(ConnectionUrl, ReadsTheParts) {
+  struct Case {
+    std::string_view in;
+    std::string_view kind, user, host, port, database;
+  };
+  const Case cases[] = {
+      {"mysql://vintrel@127.0.0.1:3307/shop", "mysql", "vintrel", "127.0.0.1", "3307", "shop"},
+      {"mysql://root@db.example/shop", "mysql", "root", "db.example", "3306", "shop"},
+      {"doris://root@fe.example/demo", "doris", "root", "fe.example", "9030", "demo"},
+      {"doris://root@fe:19030/demo", "doris", "root", "fe", "19030", "demo"},
+      {"mysql://a%40b@[::1]:3308/my%20db", "mysql", "a@b", "::1", "3308", "my db"},
+      {"mysql://用户@h/库", "mysql", "用户", "h", "3306", "库"},
+  };
+  for (const auto& c : cases) {
+    ConnectionUrl u = ParseConnectionUrl(c.in);
+    EXPECT_EQ(u.kind, c.kind) << c.in;
+    EXPECT_EQ(u.user, c.user) << c.in;
+    EXPECT_EQ(u.host, c.host) << c.in;
+    EXPECT_EQ(u.port, c.port) << c.in;
+    EXPECT_EQ(u.database, c.database) << c.in;
+    // The plain form reads back as the same database.
+    ConnectionUrl again = ParseConnectionUrl(u.Display());
+    EXPECT_EQ(again.Display(), u.Display()) << c.in;
+    EXPECT_EQ(again.user, u.user) << c.in;
+    EXPECT_EQ(again.host, u.host) << c.in;
+    EXPECT_EQ(again.database, u.database) << c.in;
+  }
+}
+
+TEST(ConnectionUrl, RefusesWithTheReason) {
+  struct Case {
+    std::string_view in;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"postgresql://u@h/db", "unsupported kind \"postgresql\""},
+      {"sqlite:///tmp/x.db", "unsupported kind \"sqlite\""},
+      {"u@h/db", "no scheme"},
+      {"mysql://u:secret@h/db", "the password does not go in the URL"},
+      {"mysql://h/db", "no user"},
+      {"mysql://@h/db", "no user"},
+      {"mysql://u@h", "no database"},
+      {"mysql://u@h/", "the database must be one name"},
+      {"mysql://u@h/a/b", "the database must be one name"},
+      {"mysql://u@/db", "no host"},
+      {"mysql://u@h:/db", "empty port"},
+      {"mysql://u@h:0/db", "bad port"},
+      {"mysql://u@h:65536/db", "bad port"},
+      {"mysql://u@h:33x/db", "bad port"},
+      {"mysql://u@[::1/db", "unclosed"},
+      {"mysql://u@h/db?ssl=1", "no query"},
+      {"mysql://u%zz@h/db", "bad percent escape in the user"},
+      {"mysql://u@h/d%4", "bad percent escape in the database"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseConnectionUrl(c.in);
+      ADD_FAILURE() << c.in << " was read";
+    } catch (const BadUrl& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.in << ": " << e.what();
+      // The refusal never repeats the password.
+      EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << c.in;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vintrel::cli
