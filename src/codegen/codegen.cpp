@@ -110,13 +110,22 @@ tmpl::Template ParseTemplate(const TplInfo& tpl, Warnings& warnings) {
 }
 
 // Executes `t` with the table; returns the engine's message on failure.
-std::optional<std::string> Render(const tmpl::Template& t, const tmpl::Value& data, std::string& out) {
+std::optional<std::string> Render(const tmpl::Template& t, const tmpl::Value& data, std::string& out,
+                                  const tmpl::Limits& limits = {}) {
   try {
-    t.Execute(out, data);
+    t.Execute(out, data, limits);
     return std::nullopt;
   } catch (const tmpl::TemplateError& e) {
     return std::string(e.what());
   }
+}
+
+// A preview answers every file in one JSON text shown in the browser: one
+// runaway template must not make it hundreds of megabytes.
+tmpl::Limits PreviewLimits() {
+  tmpl::Limits limits;
+  limits.max_output = std::size_t{8} << 20;
+  return limits;
 }
 
 // Warnings about the table's names: those import rewrote to make them
@@ -196,7 +205,7 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
     tmpl::Template t = ParseTemplate(tpl, warnings);
     replaceTplVar(table, tpl);
     std::string text;
-    if (auto err = Render(t, data, text)) {
+    if (auto err = Render(t, data, text, PreviewLimits())) {
       VLOG_ERROR(log::Shared(), "preview", SourcePath(tpl), *err);
       result.failures.push_back({SourcePath(tpl), *err});
       continue;

@@ -330,6 +330,34 @@ TEST_F(GenApiTest, ExecutionAndWriteFailuresAreReportedAndTheRestIsWritten) {
   EXPECT_EQ(preview["msg"].get<std::string>().find("c_dir"), std::string::npos);
 }
 
+TEST_F(GenApiTest, RunawayTemplatesEndWithTheirBudget) {
+  int64_t id = StoreTable();
+  // Twelve doublings of a 4 KiB text: 16 MiB, over the preview's output budget
+  // but within generation's; and a recursion that fans out twice per level,
+  // which only the step budget ends.
+  std::string doubling = "{{define \"d\"}}{{if .}}{{template \"d\" (slice . 1)}}{{template \"d\" (slice . 1)}}"
+                         "{{else}}" + std::string(4096, 'x') + "{{end}}{{end}}{{template \"d\" \"aaaaaaaaaaaa\"}}";
+  Template("big.txt.tpl", doubling);
+  Json preview = Call("previewCode", id);
+  EXPECT_EQ(preview["code"], 1) << preview.dump().substr(0, 300);
+  EXPECT_NE(preview["msg"].get<std::string>().find("output limit"), std::string::npos) << preview["msg"];
+  Json gen = Call("genCode", id);
+  EXPECT_EQ(gen["code"], 200) << gen.dump().substr(0, 300);
+  EXPECT_EQ(fs::file_size(Out() / "big.txt"), std::size_t{4096} << 12);
+
+  fs::remove(Out() / "big.txt");
+  fs::remove(Root() / "big.txt.tpl");
+  Template("spin.txt.tpl", "{{define \"r\"}}{{if .}}{{template \"r\" (slice . 1)}}{{template \"r\" (slice . 1)}}{{end}}"
+                          "{{end}}{{template \"r\" \"" + std::string(40, 'a') + "\"}}");
+  for (const char* route : {"previewCode", "genCode"}) {
+    Json r = Call(route, id);
+    EXPECT_EQ(r["code"], 1) << r.dump();
+    std::string msg = r["msg"];
+    EXPECT_NE(msg.find("spin.txt.tpl"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("step limit"), std::string::npos) << msg;
+  }
+}
+
 TEST_F(GenApiTest, ParseFailureStopsWithTheEnginesMessage) {
   int64_t id = StoreTable();
   Template("a.txt.tpl", "A");

@@ -368,7 +368,8 @@ std::string ExportFromNetworkAddress(const std::string& ip, int port, const std:
 }
 
 TEST_F(GenDocHttp, DesktopOpensOnlyForThisMachineAndNotTwiceInAFewSeconds) {
-  Start();
+  // Other machines reach the server only when it listens on every interface.
+  Start("listen = 0.0.0.0\n");
   std::string ip = GetLocalIp();
   if (ip == "127.0.0.1") GTEST_SKIP() << "this machine has no network address besides loopback";
   std::string query = "?typeCode=md&id=" + std::to_string(SampleProfile("shop"));
