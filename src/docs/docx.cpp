@@ -9,6 +9,7 @@
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
+#include "docs/word_layout.h"
 #include "http/answer.h"
 #include "render/files.h"
 
@@ -34,7 +35,7 @@ class WorkDir {
 };
 
 std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
-  tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate);
+  tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate, WordLayoutFunctions());
   std::string body;
   if (auto err = RenderDoc(tpl, doc, body)) http::StopWithError(*err);
   // Values are escaped as element content, but characters XML forbids

@@ -1,0 +1,504 @@
+// Widths of the Word document's table columns and break opportunities in
+// long names, from an estimate of how wide each text prints.
+//
+// The widths are chosen to make each table as short as it can be: every
+// text is cut into the pieces a word processor may not break (a run of
+// Latin letters up to a blank, "_" or ",", a single CJK character), the
+// lines each cell needs at a given width are counted by filling lines
+// greedily, and of the candidate widths (in steps of kStep) the one with the
+// fewest lines over all rows wins, ties going to the widest comment column.
+#include "docs/word_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace vintrel::docs {
+
+namespace {
+
+// Advance widths of the printable ASCII characters (" " to "~") in DejaVu
+// Sans, in thousandths of an em: the widest Latin face a reader is likely to
+// get (LibreOffice falls back to it when the document's font is missing), so
+// estimates err towards more room.
+constexpr std::array<std::uint16_t, 95> kLatinMilliEm = {
+    318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337, 636, 636, 636,
+    636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531, 1000, 684, 686, 698, 770, 632,
+    575, 775, 752, 295, 295, 656, 557, 863, 748, 787, 603, 787, 695, 635, 611, 732, 684, 989, 685,
+    611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579,
+    278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};
+
+// Bold Latin glyphs are about a tenth wider; CJK glyphs keep their em.
+constexpr int kBoldPerMille = 1100;
+
+// Cell margins of the table style (85 left and right) and the borders.
+constexpr int kCellPadding = 2 * 85 + 20;
+constexpr int kStep = 100;
+// A break inside a word weighs as much as this many extra lines, so widths
+// that avoid one win unless nothing else can.
+constexpr int kMidWordPenalty = 3;
+// A name or type that cannot be broken gets at most this much room of its
+// own before it has to be broken inside (a very long name without "_").
+constexpr int kMostWholePiece = 3500;
+
+// Least widths of the flexible columns: below these a column reads badly
+// whatever it holds.
+constexpr int kMinName = 1000;
+constexpr int kMinType = 1000;
+constexpr int kMinComment = 1500;
+
+// A heading's line: the text width less the room of the number, made
+// smaller by the bold face's extra width (the estimate is for regular text).
+constexpr int kHeadingRoomTwips = (kTableListTwips - 1100) * 1000 / kBoldPerMille;
+constexpr int kHeadingHalfPoints = 28;  // heading 2: 14 pt bold
+
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+
+struct Char {
+  std::uint32_t cp;
+  std::size_t len;
+};
+
+// The character at s[i]; a byte that starts no valid UTF-8 sequence counts
+// as one character of its own (the body is sanitised later).
+Char CharAt(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return {b, 1};
+  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (len == 1 || i + len > s.size()) return {0xFFFD, 1};
+  std::uint32_t cp = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return {cp, len};
+}
+
+bool IsZeroWidth(std::uint32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
+}
+
+// Characters set a full em wide and breakable on both sides: CJK scripts,
+// full-width forms and, as CJK fonts print them, general punctuation.
+bool IsWide(std::uint32_t cp) { return (cp >= 0x1100 && cp <= 0x11FF) || cp >= 0x2000; }
+
+int CharMilliEm(std::uint32_t cp, bool bold) {
+  if (cp >= 0x20 && cp < 0x7F) {
+    int w = kLatinMilliEm[cp - 0x20];
+    return bold ? w * kBoldPerMille / 1000 : w;
+  }
+  if (IsZeroWidth(cp)) return 0;
+  if (IsWide(cp)) return 1000;
+  return cp < 0x20 ? 0 : 700;  // other alphabets: about an average Latin letter
+}
+
+int MilliEmToTwips(long long milliEm, int halfPoints) {
+  // One half point is ten twips, so an em at `halfPoints` is halfPoints*10.
+  return static_cast<int>((milliEm * halfPoints * 10 + 999) / 1000);
+}
+
+// Where a line may break between two characters: after a blank, "-", "_"
+// or ",", and before "(" that follows a letter or digit ("varchar" "(255)").
+// Word processors break on their own after blanks and "-"; the others are
+// made breakable by Breakable.
+bool BreaksAfter(std::uint32_t cp) { return cp == ' ' || cp == '_' || cp == ',' || cp == '-'; }
+bool BreaksBefore(std::uint32_t prev, std::uint32_t cp) {
+  bool letter = (prev >= 'a' && prev <= 'z') || (prev >= 'A' && prev <= 'Z');
+  bool digit = prev >= '0' && prev <= '9';
+  return cp == '(' && (letter || digit);
+}
+
+// Widths (twips) of the pieces of `text` that cannot be broken, in order.
+std::vector<int> Pieces(std::string_view text, int halfPoints) {
+  std::vector<int> pieces;
+  long long run = 0;
+  bool open = false;
+  auto close = [&] {
+    if (open) pieces.push_back(MilliEmToTwips(run, halfPoints));
+    run = 0;
+    open = false;
+  };
+  std::uint32_t prev = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    Char c = CharAt(text, i);
+    i += c.len;
+    if (IsWide(c.cp) && !IsZeroWidth(c.cp)) {
+      close();
+      pieces.push_back(MilliEmToTwips(1000, halfPoints));
+    } else {
+      if (BreaksBefore(prev, c.cp)) close();
+      run += CharMilliEm(c.cp, false);
+      open = true;
+      if (BreaksAfter(c.cp)) close();
+    }
+    prev = c.cp;
+  }
+  close();
+  return pieces;
+}
+
+// What a cell costs at a width whose lines are `room` wide: the lines its
+// pieces need when lines are filled greedily, plus kMidWordPenalty for every
+// piece that is wider than a line and so must be broken inside a word.
+int CellCost(const std::vector<int>& pieces, int room) {
+  room = std::max(room, 1);
+  int lines = 1;
+  int used = 0;
+  int midWord = 0;
+  for (int w : pieces) {
+    if (used + w <= room) {
+      used += w;
+      continue;
+    }
+    if (used > 0) {
+      ++lines;
+      used = 0;
+    }
+    int extra = (w - 1) / room;
+    lines += extra;
+    midWord += extra;
+    used = w - extra * room;
+  }
+  return lines + kMidWordPenalty * midWord;
+}
+
+// A column whose width is chosen: per row the pieces of its cell, the least
+// width it reads well at (`floor`), the least width that keeps its pieces
+// whole (`least`, at least `floor`), the most width worth giving it, and the
+// indentation of its text.
+struct FlexColumn {
+  std::vector<std::vector<int>> rows;
+  int floor = 0;
+  int least = 0;
+  int most = 0;
+  int indent = 0;
+};
+
+int NeedOf(const std::vector<std::vector<int>>& rows, int indent) {
+  int widest = 0;
+  for (const auto& pieces : rows) {
+    int w = 0;
+    for (int p : pieces) w += p;
+    widest = std::max(widest, w);
+  }
+  return widest + kCellPadding + indent;
+}
+
+// A flexible column over the pieces of its cells. With `wholePieces` the
+// least width holds the widest piece (up to kMostWholePiece), so that its
+// names break only at "_", "," and blanks.
+FlexColumn MakeFlex(std::vector<std::vector<int>> rows, int floor, int indent, bool wholePieces) {
+  FlexColumn c;
+  int least = floor;
+  if (wholePieces) {
+    int widest = 0;
+    for (const auto& pieces : rows)
+      for (int p : pieces) widest = std::max(widest, p);
+    least = std::max(least, std::min(kMostWholePiece, widest + kCellPadding + indent));
+  }
+  c.floor = floor;
+  c.least = least;
+  c.most = std::max(least, NeedOf(rows, indent));
+  c.indent = indent;
+  c.rows = std::move(rows);
+  return c;
+}
+
+// Lines per row of `col` at each width least, least+kStep, ... up to `most`.
+std::vector<std::vector<int>> LinesByWidth(const FlexColumn& col, int most) {
+  std::vector<std::vector<int>> table;
+  for (int w = col.least; w <= std::max(most, col.least); w += kStep) {
+    std::vector<int> lines;
+    lines.reserve(col.rows.size());
+    for (const auto& pieces : col.rows) lines.push_back(CellCost(pieces, CellRoom(w, col.indent)));
+    table.push_back(std::move(lines));
+  }
+  return table;
+}
+
+// Lowers the least widths of `cols`, widest first and never below their
+// floors, until they sum to at most `total` (whose floors fit): pieces that
+// cannot all stay whole break in the columns with the longest ones.
+void RelaxLeast(std::vector<FlexColumn>& cols, int total) {
+  auto sumAt = [&](int level) {
+    int sum = 0;
+    for (const auto& c : cols) sum += std::max(c.floor, std::min(c.least, level));
+    return sum;
+  };
+  int level = 0;
+  for (const auto& c : cols) level = std::max(level, c.least);
+  if (sumAt(level) <= total) return;
+  int low = 0;  // sumAt(low) is the floors' sum, which fits
+  while (low + 1 < level) {
+    int mid = low + (level - low) / 2;
+    (sumAt(mid) <= total ? low : level) = mid;
+  }
+  for (auto& c : cols) c.least = std::max(c.floor, std::min(c.least, low));
+}
+
+// Widths of `cols` summing to `total`, the last column taking what the
+// others leave, chosen to make the table shortest. `fixedLines` holds the
+// lines each row needs in the columns of fixed width. At most two columns
+// before the last are searched (the tables here have one or two).
+std::vector<int> ShortestLayout(std::vector<FlexColumn> cols, const std::vector<int>& fixedLines, int total) {
+  const std::size_t k = cols.size() - 1;
+  if (k > 2) throw std::logic_error("ShortestLayout: at most three flexible columns");
+  int floorSum = 0;
+  for (const auto& c : cols) floorSum += c.floor;
+  if (floorSum >= total) {
+    // No room to choose: every column gets its floor, scaled to fit.
+    std::vector<int> widths;
+    int given = 0;
+    for (const auto& c : cols) {
+      widths.push_back(c.floor * total / floorSum);
+      given += widths.back();
+    }
+    widths.back() += total - given;
+    return widths;
+  }
+  RelaxLeast(cols, total);
+  int leastSum = 0;
+  for (const auto& c : cols) leastSum += c.least;
+  const FlexColumn& last = cols[k];
+  int spare = total - leastSum;
+  // Candidate steps of each searched column, and the lines of each.
+  std::vector<std::vector<std::vector<int>>> lines(k);
+  std::array<int, 2> steps{0, 0};
+  for (std::size_t c = 0; c < k; ++c) {
+    // The step at or above the width that needs no break is a candidate.
+    int most = std::min(cols[c].least + (cols[c].most - cols[c].least + kStep - 1) / kStep * kStep,
+                        cols[c].least + spare);
+    lines[c] = LinesByWidth(cols[c], most);
+    steps[c] = static_cast<int>(lines[c].size()) - 1;
+  }
+  // The last column's width for j steps given away to the others.
+  int lastWidest = last.least + spare;
+  auto lastWidth = [&](int j) { return lastWidest - j * kStep; };
+  std::vector<std::vector<int>> lastLines(steps[0] + steps[1] + 1);
+  auto lastLinesAt = [&](int j) -> const std::vector<int>& {
+    auto& l = lastLines[j];
+    if (l.empty() && !last.rows.empty()) {
+      l.reserve(last.rows.size());
+      for (const auto& pieces : last.rows) l.push_back(CellCost(pieces, CellRoom(lastWidth(j), last.indent)));
+    }
+    return l;
+  };
+
+  // The shortest table wins; of equally short ones, the one whose cells
+  // have the fewest lines together (no text broken where that gains
+  // nothing), and then the one with the widest last column.
+  struct Score {
+    long long height, cells;
+    int given;
+    bool operator<(const Score& o) const {
+      return std::tie(height, cells, given) < std::tie(o.height, o.cells, o.given);
+    }
+  };
+  std::optional<Score> bestScore;
+  std::array<int, 2> best{0, 0};
+  const std::size_t rows = fixedLines.size();
+  for (int a = 0; a <= steps[0]; ++a) {
+    for (int b = 0; b <= (k > 1 ? steps[1] : 0); ++b) {
+      if (lastWidth(a + b) < last.least) continue;
+      const std::vector<int>& l = lastLinesAt(a + b);
+      Score score{0, 0, a + b};
+      for (std::size_t r = 0; r < rows; ++r) {
+        int h = fixedLines[r];
+        int cells = 0;
+        if (k > 0) h = std::max(h, lines[0][a][r]), cells += lines[0][a][r];
+        if (k > 1) h = std::max(h, lines[1][b][r]), cells += lines[1][b][r];
+        if (!l.empty()) h = std::max(h, l[r]), cells += l[r];
+        score.height += h;
+        score.cells += cells;
+      }
+      if (!bestScore || score < *bestScore) {
+        bestScore = score;
+        best = {a, b};
+      }
+    }
+  }
+  std::vector<int> widths;
+  for (std::size_t c = 0; c < k; ++c) widths.push_back(cols[c].least + best[c] * kStep);
+  widths.push_back(lastWidth(best[0] + best[1]));
+  return widths;
+}
+
+int HeaderNeed(std::string_view header) { return TextTwips(header, kHeaderHalfPoints, true) + kCellPadding; }
+int BodyNeed(std::string_view text, int indent = 0) { return TextTwips(text) + kCellPadding + indent; }
+
+// A record of fixed widths for the template, so that a misspelt field fails
+// the rendering instead of printing an empty width.
+class GridRecord : public tmpl::Record {
+ public:
+  explicit GridRecord(std::vector<std::pair<std::string_view, int>> fields) : fields_(std::move(fields)) {}
+  std::optional<tmpl::Value> Field(std::string_view name) const override {
+    for (const auto& [n, w] : fields_)
+      if (n == name) return tmpl::Value::Int(w);
+    return std::nullopt;
+  }
+  std::vector<std::string_view> FieldNames() const override {
+    std::vector<std::string_view> names;
+    for (const auto& f : fields_) names.push_back(f.first);
+    return names;
+  }
+  std::string_view TypeName() const override { return "WordGrid"; }
+
+ private:
+  std::vector<std::pair<std::string_view, int>> fields_;
+};
+
+std::string_view TextField(const tmpl::Value& record, std::string_view name) {
+  if (record.kind() != tmpl::Value::Kind::Record) return {};
+  std::optional<tmpl::Value> v = record.AsRecord().Field(name);
+  return v && v->kind() == tmpl::Value::Kind::Text ? v->AsText() : std::string_view();
+}
+
+std::size_t ListSize(const tmpl::Value& list) {
+  return list.kind() == tmpl::Value::Kind::List ? list.AsList().Size() : 0;
+}
+
+const tmpl::Value& Arg(std::span<const tmpl::Value> args, std::size_t i, std::string_view function) {
+  if (i >= args.size()) throw std::invalid_argument(std::string(function) + ": too few arguments");
+  return args[i];
+}
+
+std::string_view TextArg(std::span<const tmpl::Value> args, std::size_t i, std::string_view function) {
+  const tmpl::Value& v = Arg(args, i, function);
+  if (v.IsNil()) return {};
+  if (v.kind() != tmpl::Value::Kind::Text) throw std::invalid_argument(std::string(function) + ": text expected");
+  return v.AsText();
+}
+
+int IntArg(std::span<const tmpl::Value> args, std::size_t i, std::string_view function) {
+  const tmpl::Value& v = Arg(args, i, function);
+  if (v.kind() != tmpl::Value::Kind::Int) throw std::invalid_argument(std::string(function) + ": width expected");
+  return static_cast<int>(v.AsInt());
+}
+
+}  // namespace
+
+int TextTwips(std::string_view text, int halfPoints, bool bold) {
+  long long milliEm = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    Char c = CharAt(text, i);
+    i += c.len;
+    milliEm += CharMilliEm(c.cp, bold);
+  }
+  return MilliEmToTwips(milliEm, halfPoints);
+}
+
+int CellRoom(int cellTwips, int indentTwips) { return cellTwips - kCellPadding - indentTwips; }
+
+std::string Breakable(std::string_view text, int roomTwips, int halfPoints) {
+  if (TextTwips(text, halfPoints) <= roomTwips) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::uint32_t prev = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    Char c = CharAt(text, i);
+    if (BreaksBefore(prev, c.cp)) out += kZeroWidthSpace;
+    out.append(text, i, c.len);
+    i += c.len;
+    // Not after the last character, where a break would serve nothing.
+    if ((c.cp == '_' || c.cp == ',') && i < text.size()) out += kZeroWidthSpace;
+    prev = c.cp;
+  }
+  return out;
+}
+
+ColumnGrid LayoutColumnTable(std::span<const ColumnCells> rows) {
+  ColumnGrid g{};
+  std::string lastIndex = std::to_string(rows.empty() ? 0 : rows.size() - 1);
+  g.index = std::max(HeaderNeed("序号"), BodyNeed(lastIndex));
+  g.required = std::max(HeaderNeed("必填"), BodyNeed("是"));
+  g.key = std::max(HeaderNeed("KEY"), BodyNeed("主键"));
+  // Defaults up to "current_timestamp(6)" stay on one line; longer ones wrap.
+  int widestDefault = 0;
+  for (const auto& r : rows) widestDefault = std::max(widestDefault, BodyNeed(r.defaultValue));
+  g.defaultValue = std::max(HeaderNeed("默认"), std::min(widestDefault, BodyNeed("current_timestamp(6)")));
+
+  std::vector<std::vector<int>> names, types, comments;
+  std::vector<int> fixedLines;
+  for (const auto& r : rows) {
+    names.push_back(Pieces(r.name, kBodyHalfPoints));
+    types.push_back(Pieces(r.type, kBodyHalfPoints));
+    comments.push_back(Pieces(r.comment, kBodyHalfPoints));
+    fixedLines.push_back(CellCost(Pieces(r.defaultValue, kBodyHalfPoints), CellRoom(g.defaultValue)));
+  }
+  std::vector<FlexColumn> flex;
+  flex.push_back(MakeFlex(std::move(names), std::max(kMinName, HeaderNeed("名称")), kNameIndentTwips, true));
+  flex.push_back(MakeFlex(std::move(types), std::max(kMinType, HeaderNeed("数据类型")), kNameIndentTwips, true));
+  flex.push_back(MakeFlex(std::move(comments), std::max(kMinComment, HeaderNeed("备注说明")), 0, false));
+  int fixed = g.index + g.required + g.key + g.defaultValue;
+  std::vector<int> w = ShortestLayout(std::move(flex), fixedLines, kColumnTableTwips - fixed);
+  g.name = w[0];
+  g.type = w[1];
+  g.comment = w[2];
+  return g;
+}
+
+ListGrid LayoutTableList(std::span<const ListCells> rows) {
+  ListGrid g{};
+  std::string lastIndex = std::to_string(rows.empty() ? 0 : rows.size() - 1);
+  g.index = std::max(HeaderNeed("序号"), BodyNeed(lastIndex));
+  std::vector<std::vector<int>> names, comments;
+  for (const auto& r : rows) {
+    names.push_back(Pieces(r.name, kBodyHalfPoints));
+    comments.push_back(Pieces(r.comment, kBodyHalfPoints));
+  }
+  std::vector<FlexColumn> flex;
+  flex.push_back(MakeFlex(std::move(names), std::max(kMinName, HeaderNeed("表名")), 0, true));
+  flex.push_back(MakeFlex(std::move(comments), std::max(kMinComment, HeaderNeed("备注说明")), 0, false));
+  std::vector<int> w = ShortestLayout(std::move(flex), std::vector<int>(rows.size(), 1), kTableListTwips - g.index);
+  g.name = w[0];
+  g.comment = w[1];
+  return g;
+}
+
+tmpl::Functions WordLayoutFunctions() {
+  tmpl::Functions f;
+  f["wordColumnGrid"] = [](std::span<const tmpl::Value> args) {
+    tmpl::Value columns;
+    const tmpl::Value& table = Arg(args, 0, "wordColumnGrid");
+    if (table.kind() == tmpl::Value::Kind::Record)
+      columns = table.AsRecord().Field("Columns").value_or(tmpl::Value());
+    std::vector<ColumnCells> rows(ListSize(columns));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      tmpl::Value c = columns.AsList().At(i);
+      rows[i] = {TextField(c, "ColumnName"), TextField(c, "ColumnType"), TextField(c, "ColumnDefault"),
+                 TextField(c, "ColumnComment")};
+    }
+    ColumnGrid g = LayoutColumnTable(rows);
+    return tmpl::Value::RecordOf(std::make_shared<GridRecord>(std::vector<std::pair<std::string_view, int>>{
+        {"Index", g.index}, {"Name", g.name}, {"Type", g.type}, {"Required", g.required}, {"Key", g.key},
+        {"Default", g.defaultValue}, {"Comment", g.comment}, {"Width", kColumnTableTwips},
+        {"Indent", kNameIndentTwips}}));
+  };
+  f["wordListGrid"] = [](std::span<const tmpl::Value> args) {
+    const tmpl::Value& tables = Arg(args, 0, "wordListGrid");
+    std::vector<ListCells> rows(ListSize(tables));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      tmpl::Value t = tables.AsList().At(i);
+      rows[i] = {TextField(t, "TbName"), TextField(t, "TableComment")};
+    }
+    ListGrid g = LayoutTableList(rows);
+    return tmpl::Value::RecordOf(std::make_shared<GridRecord>(
+        std::vector<std::pair<std::string_view, int>>{{"Index", g.index}, {"Name", g.name}, {"Comment", g.comment}}));
+  };
+  f["wordCellText"] = [](std::span<const tmpl::Value> args) {
+    return tmpl::Value::Text(
+        Breakable(TextArg(args, 0, "wordCellText"), CellRoom(IntArg(args, 1, "wordCellText"))));
+  };
+  f["wordNameText"] = [](std::span<const tmpl::Value> args) {
+    return tmpl::Value::Text(Breakable(TextArg(args, 0, "wordNameText"),
+                                       CellRoom(IntArg(args, 1, "wordNameText"), kNameIndentTwips)));
+  };
+  f["wordHeadingText"] = [](std::span<const tmpl::Value> args) {
+    return tmpl::Value::Text(Breakable(TextArg(args, 0, "wordHeadingText"), kHeadingRoomTwips, kHeadingHalfPoints));
+  };
+  return f;
+}
+
+}  // namespace vintrel::docs
