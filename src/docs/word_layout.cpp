@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -206,16 +207,22 @@ FlexColumn MakeFlex(std::vector<std::vector<int>> rows, int floor, int indent, b
   return c;
 }
 
-// Lines per row of `col` at each width least, least+kStep, ... up to `most`.
-std::vector<std::vector<int>> LinesByWidth(const FlexColumn& col, int most) {
-  std::vector<std::vector<int>> table;
-  for (int w = col.least; w <= std::max(most, col.least); w += kStep) {
-    std::vector<int> lines;
-    lines.reserve(col.rows.size());
-    for (const auto& pieces : col.rows) lines.push_back(CellCost(pieces, CellRoom(w, col.indent)));
-    table.push_back(std::move(lines));
-  }
-  return table;
+// The widths worth trying for `col` up to `most`: its least, then steps of
+// kStep, and the width at which nothing of it breaks any more.
+std::vector<int> CandidateWidths(const FlexColumn& col, int most) {
+  std::vector<int> widths;
+  int top = std::min(col.most, most);
+  for (int w = col.least; w < top; w += kStep) widths.push_back(w);
+  widths.push_back(std::max(top, col.least));
+  return widths;
+}
+
+// The cost per row of `col` at width `w`.
+std::vector<int> RowCosts(const FlexColumn& col, int w) {
+  std::vector<int> costs;
+  costs.reserve(col.rows.size());
+  for (const auto& pieces : col.rows) costs.push_back(CellCost(pieces, CellRoom(w, col.indent)));
+  return costs;
 }
 
 // Lowers the least widths of `cols`, widest first and never below their
@@ -263,28 +270,15 @@ std::vector<int> ShortestLayout(std::vector<FlexColumn> cols, const std::vector<
   for (const auto& c : cols) leastSum += c.least;
   const FlexColumn& last = cols[k];
   int spare = total - leastSum;
-  // Candidate steps of each searched column, and the lines of each.
-  std::vector<std::vector<std::vector<int>>> lines(k);
-  std::array<int, 2> steps{0, 0};
+  // Candidate widths of each searched column, with the costs at each.
+  std::array<std::vector<int>, 2> widths{std::vector<int>{0}, std::vector<int>{0}};
+  std::array<std::vector<std::vector<int>>, 2> costs;
   for (std::size_t c = 0; c < k; ++c) {
-    // The step at or above the width that needs no break is a candidate.
-    int most = std::min(cols[c].least + (cols[c].most - cols[c].least + kStep - 1) / kStep * kStep,
-                        cols[c].least + spare);
-    lines[c] = LinesByWidth(cols[c], most);
-    steps[c] = static_cast<int>(lines[c].size()) - 1;
+    widths[c] = CandidateWidths(cols[c], cols[c].least + spare);
+    for (int w : widths[c]) costs[c].push_back(RowCosts(cols[c], w));
   }
-  // The last column's width for j steps given away to the others.
-  int lastWidest = last.least + spare;
-  auto lastWidth = [&](int j) { return lastWidest - j * kStep; };
-  std::vector<std::vector<int>> lastLines(steps[0] + steps[1] + 1);
-  auto lastLinesAt = [&](int j) -> const std::vector<int>& {
-    auto& l = lastLines[j];
-    if (l.empty() && !last.rows.empty()) {
-      l.reserve(last.rows.size());
-      for (const auto& pieces : last.rows) l.push_back(CellCost(pieces, CellRoom(lastWidth(j), last.indent)));
-    }
-    return l;
-  };
+  // The last column takes what is left; its costs are kept per width.
+  std::map<int, std::vector<int>> lastCosts;
 
   // The shortest table wins; of equally short ones, the one whose cells
   // have the fewest lines together (no text broken where that gains
@@ -297,18 +291,22 @@ std::vector<int> ShortestLayout(std::vector<FlexColumn> cols, const std::vector<
     }
   };
   std::optional<Score> bestScore;
-  std::array<int, 2> best{0, 0};
+  std::array<std::size_t, 2> best{0, 0};
   const std::size_t rows = fixedLines.size();
-  for (int a = 0; a <= steps[0]; ++a) {
-    for (int b = 0; b <= (k > 1 ? steps[1] : 0); ++b) {
-      if (lastWidth(a + b) < last.least) continue;
-      const std::vector<int>& l = lastLinesAt(a + b);
-      Score score{0, 0, a + b};
+  for (std::size_t a = 0; a < widths[0].size(); ++a) {
+    for (std::size_t b = 0; b < widths[1].size(); ++b) {
+      int given = widths[0][a] + widths[1][b];
+      int lastWidth = total - given;
+      if (lastWidth < last.least) continue;
+      auto [at, fresh] = lastCosts.try_emplace(lastWidth);
+      if (fresh) at->second = RowCosts(last, lastWidth);
+      const std::vector<int>& l = at->second;
+      Score score{0, 0, given};
       for (std::size_t r = 0; r < rows; ++r) {
         int h = fixedLines[r];
         int cells = 0;
-        if (k > 0) h = std::max(h, lines[0][a][r]), cells += lines[0][a][r];
-        if (k > 1) h = std::max(h, lines[1][b][r]), cells += lines[1][b][r];
+        if (k > 0) h = std::max(h, costs[0][a][r]), cells += costs[0][a][r];
+        if (k > 1) h = std::max(h, costs[1][b][r]), cells += costs[1][b][r];
         if (!l.empty()) h = std::max(h, l[r]), cells += l[r];
         score.height += h;
         score.cells += cells;
@@ -319,10 +317,10 @@ std::vector<int> ShortestLayout(std::vector<FlexColumn> cols, const std::vector<
       }
     }
   }
-  std::vector<int> widths;
-  for (std::size_t c = 0; c < k; ++c) widths.push_back(cols[c].least + best[c] * kStep);
-  widths.push_back(lastWidth(best[0] + best[1]));
-  return widths;
+  std::vector<int> chosen;
+  for (std::size_t c = 0; c < k; ++c) chosen.push_back(widths[c][best[c]]);
+  chosen.push_back(total - widths[0][best[0]] - widths[1][best[1]]);
+  return chosen;
 }
 
 int HeaderNeed(std::string_view header) { return TextTwips(header, kHeaderHalfPoints, true) + kCellPadding; }
