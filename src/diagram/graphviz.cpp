@@ -1,12 +1,20 @@
 // Graphviz pictures: the schema written as a dot graph (each table one node
 // whose HTML-like label is a small table of its key and foreign-key columns,
 // each foreign key one edge between the column rows), laid out by the dot
-// engine and rendered to SVG and, through the cairo plugin, PNG.
+// engine and rendered to SVG and to PNG.
+//
+// The PNG is drawn by Graphviz's cairo renderer into a device of our own
+// ("vintrel_png"), which receives the drawn pixels and encodes them with
+// EncodePng: Graphviz's own PNG device compresses hard and spends three
+// quarters of a small diagram's time in zlib.
 //
 // Graphviz is called through its library under one process-wide mutex: its
 // error hook, plugin state and layout code use globals.
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
+#include <graphviz/gvcjob.h>
+#include <graphviz/gvplugin.h>
+#include <graphviz/gvplugin_device.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +22,7 @@
 #include <mutex>
 
 #include "diagram/diagram.h"
+#include "diagram/png.h"
 #include "diagram/text.h"
 
 namespace vintrel::diagram {
@@ -92,13 +101,48 @@ int CollectMessage(char* message) {
   return 0;
 }
 
+// Where the vintrel_png device puts the PNG of the drawing being rendered
+// (set only while the mutex is held), and at what resolution.
+struct RasterTarget {
+  std::string png;
+  double dpi = 96;
+  int width = 0;
+  int height = 0;
+};
+RasterTarget* gRaster = nullptr;
+
+// The device's "format" step: the cairo renderer has drawn the page into an
+// ARGB32 image of job->width by job->height pixels at job->imagedata.
+void FormatRaster(GVJ_t* job) {
+  if (!gRaster || !job->imagedata) return;
+  int width = static_cast<int>(job->width);
+  int height = static_cast<int>(job->height);
+  gRaster->png = EncodePng(reinterpret_cast<const unsigned char*>(job->imagedata), width, height, width * 4,
+                           gRaster->dpi);
+  gRaster->width = width;
+  gRaster->height = height;
+}
+
+gvdevice_engine_t gRasterEngine = {nullptr, FormatRaster, nullptr};
+gvdevice_features_t gRasterFeatures = {GVDEVICE_DOES_TRUECOLOR, {0., 0.}, {0., 0.}, {96., 96.}};
+// ":cairo": the device draws with the cairo renderer of Graphviz's pango
+// plugin; having an engine of its own makes that renderer hand over the
+// pixels instead of writing a PNG itself.
+gvplugin_installed_t gRasterDevices[] = {{0, "vintrel_png:cairo", 0, &gRasterEngine, &gRasterFeatures},
+                                         {0, nullptr, 0, nullptr, nullptr}};
+gvplugin_api_t gRasterApis[] = {{API_device, gRasterDevices}, {static_cast<api_t>(0), nullptr}};
+char gPackageName[] = "vintrel";
+gvplugin_library_t gRasterLibrary = {gPackageName, gRasterApis};
+
 // The one Graphviz context of the process, made on first use (under the
 // mutex) and kept: making one loads the plugin configuration each time.
 GVC_t* Context() {
   static GVC_t* context = [] {
     agseterrf(CollectMessage);
     agseterr(AGERR);  // warnings (a font not found, say) are not failures
-    return gvContext();
+    GVC_t* gvc = gvContext();
+    gvAddLibrary(gvc, &gRasterLibrary);
+    return gvc;
   }();
   return context;
 }
@@ -136,10 +180,6 @@ class Layout {
   bool laidOut_ = false;
 };
 
-int BigEndian32(std::string_view s, std::size_t at) {
-  return static_cast<int>((static_cast<unsigned char>(s[at]) << 24) | (static_cast<unsigned char>(s[at + 1]) << 16) |
-                          (static_cast<unsigned char>(s[at + 2]) << 8) | static_cast<unsigned char>(s[at + 3]));
-}
 
 }  // namespace
 
@@ -184,7 +224,10 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
   std::string messages;
   gMessages = &messages;
   struct Unhook {
-    ~Unhook() { gMessages = nullptr; }
+    ~Unhook() {
+      gMessages = nullptr;
+      gRaster = nullptr;
+    }
   } unhook;
 
   Layout layout(Context(), dot);
@@ -203,13 +246,16 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
     // Lower the resolution of a large picture so that its pixels stay
     // within the budget; the layout itself does not change.
     double inches = (picture.widthPoints / 72.0 + 2 * kPadInches) * (picture.heightPoints / 72.0 + 2 * kPadInches);
-    double dpi = std::min(options.pngDpi, std::sqrt(static_cast<double>(options.pngMaxPixels) / inches));
-    GD_drawing(layout.graph())->dpi = std::max(dpi, 1.0);
-    picture.png = layout.Render("png:cairo");
-    if (picture.png.size() < 24 || picture.png.compare(1, 3, "PNG") != 0)
-      throw DiagramError("graphviz cannot render PNG: " + messages);
-    picture.pngWidth = BigEndian32(picture.png, 16);
-    picture.pngHeight = BigEndian32(picture.png, 20);
+    RasterTarget raster;
+    raster.dpi = std::max(1.0, std::min(options.pngDpi, std::sqrt(static_cast<double>(options.pngMaxPixels) / inches)));
+    GD_drawing(layout.graph())->dpi = raster.dpi;
+    gRaster = &raster;
+    layout.Render("vintrel_png");
+    gRaster = nullptr;
+    if (raster.png.empty()) throw DiagramError("graphviz cannot render PNG: " + messages);
+    picture.png = std::move(raster.png);
+    picture.pngWidth = raster.width;
+    picture.pngHeight = raster.height;
   }
   return picture;
 }

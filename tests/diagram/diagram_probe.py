@@ -7,6 +7,7 @@ prints what the tests check, as JSON on standard output:
   svg.links   the link targets in the picture
   png.width, png.height   from the image header
   png.inked   the share of pixels that are not (nearly) white
+  png.corners the colours of the four corner pixels, [r, g, b] each
 
 The SVG is parsed with the standard library's XML parser, so a picture that
 is not well-formed fails here; the PNG is decoded (zlib, row filters), so a
@@ -69,6 +70,7 @@ def probe_png(path):
     stride = width * bpp
     prev = bytearray(stride)
     inked = 0
+    corners = []
     for y in range(height):
         f = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -89,8 +91,10 @@ def probe_png(path):
                 continue
             if min(line[x], line[x + 1], line[x + 2]) < 200:
                 inked += 1
+        if y in (0, height - 1):
+            corners += [list(line[0:3]), list(line[stride - bpp:stride - bpp + 3])]
         prev = line
-    return {"width": width, "height": height, "inked": inked / float(width * height)}
+    return {"width": width, "height": height, "inked": inked / float(width * height), "corners": corners}
 
 
 def main(svg, png):

@@ -87,6 +87,8 @@ TEST(DiagramDraw, OneBoxPerTableAndOneEdgePerForeignKey) {
   EXPECT_NEAR(p.pngWidth, p.widthPoints * 2, p.widthPoints * 0.1);
   EXPECT_GT(probe["png"]["inked"].get<double>(), 0.01);
   EXPECT_LT(probe["png"]["inked"].get<double>(), 0.6);
+  // The margin is white to the last pixel of every edge.
+  EXPECT_EQ(probe["png"]["corners"], Json::parse("[[255,255,255],[255,255,255],[255,255,255],[255,255,255]]"));
 
   EXPECT_TRUE(InlineSvg(p.svg).starts_with("<svg"));
   EXPECT_TRUE(InlineSvg(p.svg).ends_with("</svg>\n"));
