@@ -34,8 +34,13 @@ constexpr std::array<std::uint16_t, 95> kLatinMilliEm = {
     611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579,
     278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};
 
-// Bold Latin glyphs are about a tenth wider; CJK glyphs keep their em.
-constexpr int kBoldPerMille = 1100;
+// The same for DejaVu Sans Bold; CJK glyphs keep their em in bold.
+constexpr std::array<std::uint16_t, 95> kLatinBoldMilliEm = {
+    348, 456, 521, 838, 696, 1002, 872, 306, 457, 457, 523, 838, 380, 415, 380, 365, 696, 696, 696,
+    696, 696, 696, 696, 696, 696, 696, 400, 400, 838, 838, 838, 580, 1000, 774, 762, 734, 830, 683,
+    683, 821, 837, 372, 372, 775, 637, 995, 837, 850, 733, 850, 770, 720, 682, 812, 774, 1103, 771,
+    724, 725, 457, 365, 457, 838, 500, 500, 675, 716, 593, 716, 678, 435, 716, 712, 343, 343, 665,
+    343, 1042, 712, 687, 716, 716, 493, 595, 478, 712, 652, 924, 645, 652, 582, 712, 365, 712, 838};
 
 // Cell margins of the table style (85 left and right) and the borders.
 constexpr int kCellPadding = 2 * 85 + 20;
@@ -48,14 +53,17 @@ constexpr int kMidWordPenalty = 3;
 constexpr int kMostWholePiece = 3500;
 
 // Least widths of the flexible columns: below these a column reads badly
-// whatever it holds.
+// whatever it holds. Comments keep kMinComment (seven CJK characters a
+// line) unless names and types need the room to stay whole; then they go
+// down to kLeastComment (five).
 constexpr int kMinName = 1000;
 constexpr int kMinType = 1000;
 constexpr int kMinComment = 1500;
+constexpr int kLeastComment = 1250;
 
-// A heading's line: the text width less the room of the number, made
-// smaller by the bold face's extra width (the estimate is for regular text).
-constexpr int kHeadingRoomTwips = (kTableListTwips - 1100) * 1000 / kBoldPerMille;
+// A heading's first line: the text width less the number ("2.1000" and the
+// tab after it).
+constexpr int kHeadingRoomTwips = kTableListTwips - 1700;
 constexpr int kHeadingHalfPoints = 28;  // heading 2: 14 pt bold
 
 constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
@@ -86,10 +94,7 @@ bool IsZeroWidth(std::uint32_t cp) {
 bool IsWide(std::uint32_t cp) { return (cp >= 0x1100 && cp <= 0x11FF) || cp >= 0x2000; }
 
 int CharMilliEm(std::uint32_t cp, bool bold) {
-  if (cp >= 0x20 && cp < 0x7F) {
-    int w = kLatinMilliEm[cp - 0x20];
-    return bold ? w * kBoldPerMille / 1000 : w;
-  }
+  if (cp >= 0x20 && cp < 0x7F) return (bold ? kLatinBoldMilliEm : kLatinMilliEm)[cp - 0x20];
   if (IsZeroWidth(cp)) return 0;
   if (IsWide(cp)) return 1000;
   return cp < 0x20 ? 0 : 700;  // other alphabets: about an average Latin letter
@@ -166,15 +171,18 @@ int CellCost(const std::vector<int>& pieces, int room) {
 }
 
 // A column whose width is chosen: per row the pieces of its cell, the least
-// width it reads well at (`floor`), the least width that keeps its pieces
-// whole (`least`, at least `floor`), the most width worth giving it, and the
-// indentation of its text.
+// width it can do with (`floor`), the least width it reads well at
+// (`least`: for names and types the width that keeps their pieces whole),
+// the most width worth giving it, its text's indentation, and whether it
+// holds prose (comments), which gives up room first because it wraps
+// gracefully anywhere.
 struct FlexColumn {
   std::vector<std::vector<int>> rows;
   int floor = 0;
   int least = 0;
   int most = 0;
   int indent = 0;
+  bool prose = false;
 };
 
 int NeedOf(const std::vector<std::vector<int>>& rows, int indent) {
@@ -187,22 +195,28 @@ int NeedOf(const std::vector<std::vector<int>>& rows, int indent) {
   return widest + kCellPadding + indent;
 }
 
-// A flexible column over the pieces of its cells. With `wholePieces` the
-// least width holds the widest piece (up to kMostWholePiece), so that its
-// names break only at "_", "," and blanks.
-FlexColumn MakeFlex(std::vector<std::vector<int>> rows, int floor, int indent, bool wholePieces) {
+// A column of names or types: its least width holds the widest piece (up to
+// kMostWholePiece), so that names break only at "_", "," and blanks.
+FlexColumn NameColumn(std::vector<std::vector<int>> rows, int floor, int indent) {
   FlexColumn c;
-  int least = floor;
-  if (wholePieces) {
-    int widest = 0;
-    for (const auto& pieces : rows)
-      for (int p : pieces) widest = std::max(widest, p);
-    least = std::max(least, std::min(kMostWholePiece, widest + kCellPadding + indent));
-  }
+  int widest = 0;
+  for (const auto& pieces : rows)
+    for (int p : pieces) widest = std::max(widest, p);
   c.floor = floor;
-  c.least = least;
-  c.most = std::max(least, NeedOf(rows, indent));
+  c.least = std::max(floor, std::min(kMostWholePiece, widest + kCellPadding + indent));
+  c.most = std::max(c.least, NeedOf(rows, indent));
   c.indent = indent;
+  c.rows = std::move(rows);
+  return c;
+}
+
+// A column of prose: readable from `least`, usable down to `floor`.
+FlexColumn ProseColumn(std::vector<std::vector<int>> rows, int floor, int least) {
+  FlexColumn c;
+  c.floor = floor;
+  c.least = std::max(floor, least);
+  c.most = std::max(c.least, NeedOf(rows, 0));
+  c.prose = true;
   c.rows = std::move(rows);
   return c;
 }
@@ -225,10 +239,21 @@ std::vector<int> RowCosts(const FlexColumn& col, int w) {
   return costs;
 }
 
-// Lowers the least widths of `cols`, widest first and never below their
-// floors, until they sum to at most `total` (whose floors fit): pieces that
-// cannot all stay whole break in the columns with the longest ones.
+// Lowers the least widths of `cols`, never below their floors (which fit
+// `total`), until they sum to at most `total`: first the prose columns, then
+// the others widest first, so that pieces that cannot all stay whole break
+// in the columns with the longest ones.
 void RelaxLeast(std::vector<FlexColumn>& cols, int total) {
+  int excess = -total;
+  for (const auto& c : cols) excess += c.least;
+  for (auto& c : cols) {
+    if (excess <= 0) return;
+    if (!c.prose) continue;
+    int give = std::min(excess, c.least - c.floor);
+    c.least -= give;
+    excess -= give;
+  }
+  if (excess <= 0) return;
   auto sumAt = [&](int level) {
     int sum = 0;
     for (const auto& c : cols) sum += std::max(c.floor, std::min(c.least, level));
@@ -236,7 +261,6 @@ void RelaxLeast(std::vector<FlexColumn>& cols, int total) {
   };
   int level = 0;
   for (const auto& c : cols) level = std::max(level, c.least);
-  if (sumAt(level) <= total) return;
   int low = 0;  // sumAt(low) is the floors' sum, which fits
   while (low + 1 < level) {
     int mid = low + (level - low) / 2;
@@ -389,8 +413,8 @@ int TextTwips(std::string_view text, int halfPoints, bool bold) {
 
 int CellRoom(int cellTwips, int indentTwips) { return cellTwips - kCellPadding - indentTwips; }
 
-std::string Breakable(std::string_view text, int roomTwips, int halfPoints) {
-  if (TextTwips(text, halfPoints) <= roomTwips) return std::string(text);
+std::string Breakable(std::string_view text, int roomTwips, int halfPoints, bool bold) {
+  if (TextTwips(text, halfPoints, bold) <= roomTwips) return std::string(text);
   std::string out;
   out.reserve(text.size() + 16);
   std::uint32_t prev = 0;
@@ -426,9 +450,9 @@ ColumnGrid LayoutColumnTable(std::span<const ColumnCells> rows) {
     fixedLines.push_back(CellCost(Pieces(r.defaultValue, kBodyHalfPoints), CellRoom(g.defaultValue)));
   }
   std::vector<FlexColumn> flex;
-  flex.push_back(MakeFlex(std::move(names), std::max(kMinName, HeaderNeed("名称")), kNameIndentTwips, true));
-  flex.push_back(MakeFlex(std::move(types), std::max(kMinType, HeaderNeed("数据类型")), kNameIndentTwips, true));
-  flex.push_back(MakeFlex(std::move(comments), std::max(kMinComment, HeaderNeed("备注说明")), 0, false));
+  flex.push_back(NameColumn(std::move(names), std::max(kMinName, HeaderNeed("名称")), kNameIndentTwips));
+  flex.push_back(NameColumn(std::move(types), std::max(kMinType, HeaderNeed("数据类型")), kNameIndentTwips));
+  flex.push_back(ProseColumn(std::move(comments), std::max(kLeastComment, HeaderNeed("备注说明")), kMinComment));
   int fixed = g.index + g.required + g.key + g.defaultValue;
   std::vector<int> w = ShortestLayout(std::move(flex), fixedLines, kColumnTableTwips - fixed);
   g.name = w[0];
@@ -447,8 +471,8 @@ ListGrid LayoutTableList(std::span<const ListCells> rows) {
     comments.push_back(Pieces(r.comment, kBodyHalfPoints));
   }
   std::vector<FlexColumn> flex;
-  flex.push_back(MakeFlex(std::move(names), std::max(kMinName, HeaderNeed("表名")), 0, true));
-  flex.push_back(MakeFlex(std::move(comments), std::max(kMinComment, HeaderNeed("备注说明")), 0, false));
+  flex.push_back(NameColumn(std::move(names), std::max(kMinName, HeaderNeed("表名")), 0));
+  flex.push_back(ProseColumn(std::move(comments), std::max(kLeastComment, HeaderNeed("备注说明")), kMinComment));
   std::vector<int> w = ShortestLayout(std::move(flex), std::vector<int>(rows.size(), 1), kTableListTwips - g.index);
   g.name = w[0];
   g.comment = w[1];
@@ -494,7 +518,7 @@ tmpl::Functions WordLayoutFunctions() {
                                        CellRoom(IntArg(args, 1, "wordNameText"), kNameIndentTwips)));
   };
   f["wordHeadingText"] = [](std::span<const tmpl::Value> args) {
-    return tmpl::Value::Text(Breakable(TextArg(args, 0, "wordHeadingText"), kHeadingRoomTwips, kHeadingHalfPoints));
+    return tmpl::Value::Text(Breakable(TextArg(args, 0, "wordHeadingText"), kHeadingRoomTwips, kHeadingHalfPoints, true));
   };
   return f;
 }

@@ -39,11 +39,12 @@ int TextTwips(std::string_view text, int halfPoints = kBodyHalfPoints, bool bold
 // the cell margins and borders and `indentTwips`.
 int CellRoom(int cellTwips, int indentTwips = 0);
 
-// `text` with a zero-width space after every "_" and "," when it is wider
-// than `roomTwips` at `halfPoints`, so the word processor can wrap it there;
+// `text` with a zero-width space after every "_" and "," (and before a "("
+// that follows a letter or digit) when it is wider than `roomTwips` at
+// `halfPoints`, so the word processor can wrap it there;
 // unchanged when it fits. The break is invisible and only ever added to text
 // that has to wrap, so short names copy out of the document unchanged.
-std::string Breakable(std::string_view text, int roomTwips, int halfPoints = kBodyHalfPoints);
+std::string Breakable(std::string_view text, int roomTwips, int halfPoints = kBodyHalfPoints, bool bold = false);
 
 // What decides the widths of one column table: per row the texts of the
 // name, type, default and comment cells.

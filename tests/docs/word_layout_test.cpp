@@ -130,22 +130,31 @@ TEST(WordColumnGrid, NamesTypesAndDefaultsGetTheRoomTheyNeed) {
   ColumnGrid narrow = LayoutColumnTable(std::vector<ColumnCells>{{"id", "int", "0", ""}, {"n", "int", "NULL", ""}});
   EXPECT_LT(narrow.defaultValue, 1000);
 
-  // A crowded table: long names, long enum types and a timestamp default.
-  // The default still fits on one line, and every piece of every name
-  // between underscores fits its line, so names break only there.
+  // A crowded table: long names, long enum types and a timestamp default,
+  // with long name pieces ("organization_") beside long enum pieces
+  // ("'submitted',"), for which the comments give up room first. The
+  // default still fits on one line, and every piece of every name and type
+  // fits its line, so names break only at underscores.
   std::vector<std::string> names;
   for (int r = 0; r < 30; ++r) names.push_back(LongName(r, 4 + r % 4));
+  names.push_back("message_organization_department_account_name");
+  names.push_back("contract_notification_id");
   std::vector<ColumnCells> crowded;
   for (int r = 0; r < 30; ++r)
     crowded.push_back({names[r], r % 2 ? "enum('draft','submitted','approved')" : "datetime(6)",
                        r % 3 ? "0" : "current_timestamp(6)", "所属租户编号，用于多租户数据隔离，删除租户时一并清理"});
+  crowded.push_back({names[30], "enum('draft','submitted','approved','rejected','cancelled')", "current_timestamp(6)",
+                     "所属租户编号，用于多租户数据隔离"});
+  crowded.push_back({names[31], "varchar(1024)", "", "Customer's external reference"});
   ColumnGrid c = LayoutColumnTable(crowded);
   EXPECT_EQ(Sum(c), kColumnTableTwips);
   EXPECT_GE(CellRoom(c.defaultValue), TextTwips("current_timestamp(6)"));
   for (const auto& n : names)
     for (const auto& piece : Split(n, '_'))
       EXPECT_LE(TextTwips(piece + "_"), CellRoom(c.name, kNameIndentTwips)) << piece;
-  EXPECT_GE(c.comment, 1500);
+  for (std::string_view piece : {"'submitted',", "'cancelled')", "varchar", "(1024)"})
+    EXPECT_LE(TextTwips(piece), CellRoom(c.type, kNameIndentTwips)) << piece;
+  EXPECT_GE(c.comment, 1250);  // five CJK characters a line at the least
 }
 
 TEST(WordListGrid, NamesFitWhenThereIsRoomAndTheListFillsTheWidth) {
