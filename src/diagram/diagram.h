@@ -7,7 +7,8 @@
 //    draw inside Markdown.
 //
 // The input is a plain description of the schema (Schema below); this
-// module knows nothing of the store or the documents. Diagrams of the whole
+// module knows nothing of the store or the documents (of ours it uses only
+// core's UTF-8 decoder). Diagrams of the whole
 // schema are meant for schemas of at most kWholeSchemaMaxTables tables
 // (FitsWholeSchemaDiagram); for every table there is its neighbourhood
 // (Neighbourhood), the table and those one foreign key away.

@@ -19,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace vintrel::docs {
 
 namespace {
@@ -73,16 +75,11 @@ struct Char {
   std::size_t len;
 };
 
-// The character at s[i]; a byte that starts no valid UTF-8 sequence counts
+// The character at s[i]; a byte that starts no valid UTF-8 character counts
 // as one character of its own (the body is sanitised later).
 Char CharAt(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return {b, 1};
-  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  if (len == 1 || i + len > s.size()) return {0xFFFD, 1};
-  std::uint32_t cp = b & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return {cp, len};
+  Utf8Char c = DecodeUtf8At(s, i);
+  return c.length ? Char{c.code, c.length} : Char{0xFFFD, 1};
 }
 
 bool IsZeroWidth(std::uint32_t cp) {
