@@ -8,7 +8,7 @@ APT_PACKAGES=(
   # build
   build-essential cmake pkg-config git ca-certificates
   libboost1.81-dev nlohmann-json3-dev libssl-dev
-  libsqlite3-dev sqlite3 libmariadb-dev libzip-dev
+  libsqlite3-dev sqlite3 libmariadb-dev libzip-dev libgraphviz-dev zlib1g-dev
   libayatana-appindicator3-dev libgtest-dev googletest
   xdg-utils
   # tests: real peers and tools

@@ -80,9 +80,9 @@ std::string_view EmbeddedDocFile(std::string_view path) {
   return *data;
 }
 
-tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text) {
+tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tmpl::Functions functions) {
   try {
-    return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html);
+    return tmpl::Template::Parse(std::string(name), text, tmpl::Mode::Html, std::move(functions));
   } catch (const tmpl::TemplateError& e) {
     throw DocError(DocError::Kind::Template, e.what());
   }

@@ -10,6 +10,7 @@
 #include "docs/docs.h"
 #include "docs/error.h"
 #include "docs/render.h"
+#include "docs/word_layout.h"
 #include "render/files.h"
 
 namespace vintrel::docs {
@@ -39,7 +40,7 @@ void FailOn(const std::optional<std::string>& err, std::source_location where = 
 }
 
 std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
-  tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate);
+  tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate, WordLayoutFunctions());
   std::string body;
   if (auto err = RenderDoc(tpl, doc, body)) throw DocError(DocError::Kind::Failed, *err);
   // Values are escaped as element content, but characters XML forbids

@@ -27,9 +27,10 @@ void RequirePlainFileName(std::string_view dbName);
 // (Template) when the program does not carry it.
 std::string_view EmbeddedDocFile(std::string_view path);
 
-// Parses a document template in the engine's HTML mode. Throws DocError
-// (Template, the engine's message) when it cannot be parsed.
-tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text);
+// Parses a document template in the engine's HTML mode, with `functions`
+// besides the built-in ones. Throws DocError (Template, the engine's
+// message) when it cannot be parsed.
+tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tmpl::Functions functions = {});
 
 // Renders `doc` with `tpl`, appending to `out`. Returns the engine's message
 // when execution fails (`out` then holds the output up to the failure).

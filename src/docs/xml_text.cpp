@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/utf8.h"
 #include "docs/render.h"
 
 namespace vintrel::docs {
@@ -15,31 +16,9 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 std::size_t AllowedLength(const std::string& s, std::size_t i) {
   auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') ? 1 : 0;
-  std::size_t len;
-  std::uint32_t cp;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    cp = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  // Overlong forms, surrogates, beyond U+10FFFF, and the two non-characters
-  // XML excludes.
-  if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-  return len;
+  Utf8Char c = DecodeUtf8At(s, i);
+  // The two non-characters XML excludes besides what is no UTF-8.
+  return c.code == 0xFFFE || c.code == 0xFFFF ? 0 : c.length;
 }
 
 }  // namespace

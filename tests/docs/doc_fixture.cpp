@@ -101,7 +101,7 @@ Json ProbeDocx(const fs::path& docx) {
   return Json::parse(r.out);
 }
 
-std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
+fs::path DocxToPdf(const fs::path& docx, const fs::path& scratch) {
   fs::create_directories(scratch / "home");
   std::string profile = "-env:UserInstallation=file://" + (scratch / "lo-profile").string();
   RunResult conv = Run({"/usr/bin/env", "HOME=" + (scratch / "home").string(), "soffice", profile, "--headless",
@@ -110,10 +110,22 @@ std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
   fs::path pdf = scratch / (docx.stem().string() + ".pdf");
   EXPECT_EQ(conv.status, 0) << conv.out << conv.err;
   EXPECT_TRUE(fs::exists(pdf)) << conv.out << conv.err;
-  if (!fs::exists(pdf)) return "";
+  return fs::exists(pdf) ? pdf : fs::path();
+}
+
+std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
+  fs::path pdf = DocxToPdf(docx, scratch);
+  if (pdf.empty()) return "";
   RunResult text = Run({"pdftotext", pdf.string(), "-"});
   EXPECT_EQ(text.status, 0) << text.err;
   return text.out;
+}
+
+Json PdfWords(const fs::path& pdf) {
+  RunResult r = Run({"/usr/bin/python3", DOCS_TEST_DIR "/pdf_words.py", pdf.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return Json::array();
+  return Json::parse(r.out);
 }
 
 std::vector<std::string> ListDir(const fs::path& dir) {

@@ -49,10 +49,15 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "."
 // docx_probe.py). Fails the current test when the reader fails.
 Json ProbeDocx(const std::filesystem::path& docx);
 
-// The text of the PDF LibreOffice makes from the document (headless, with a
-// private user profile below `scratch`), read by pdftotext. Empty when the
-// conversion failed (the test then fails on the missing text).
+// The PDF LibreOffice makes from the document (headless, with a private user
+// profile below `scratch`), written into `scratch`; an empty path when the
+// conversion failed (the current test then fails).
+std::filesystem::path DocxToPdf(const std::filesystem::path& docx, const std::filesystem::path& scratch);
+// The text of that PDF, read by pdftotext; empty when the conversion failed.
 std::string DocxPdfText(const std::filesystem::path& docx, const std::filesystem::path& scratch);
+// The words of a PDF with their places (see pdf_words.py): per page a list
+// of [text, xMin, yMin, xMax, yMax] in points.
+Json PdfWords(const std::filesystem::path& pdf);
 
 // Names of the entries of a directory, sorted; empty when it does not exist.
 std::vector<std::string> ListDir(const std::filesystem::path& dir);

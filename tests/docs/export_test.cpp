@@ -177,7 +177,7 @@ TEST_F(ExportTest, WordBodyStaysWellFormedWithHostileValues) {
   EXPECT_EQ(list[1][2], "ctl\uFFFD\uFFFDbad\uFFFDend");
   const Json& detail = probe["tables"][2];
   ASSERT_EQ(detail.size(), 2u);
-  EXPECT_EQ(detail[1], Json::array({"0", " c&<", " int", "是", "主键", "]]>", "注释 </w:t> <w:p>"}));
+  EXPECT_EQ(detail[1], Json::array({"0", "c&<", "int", "是", "主键", "]]>", "注释 </w:t> <w:p>"}));
 }
 
 }  // namespace

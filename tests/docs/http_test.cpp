@@ -215,11 +215,11 @@ TEST_F(GenDocHttp, WordDocumentOpensEverywhere) {
   EXPECT_EQ(tables[1], Json::parse(R"j([["序号", "表名", "备注说明"], ["0", "orders", "订单 & 明细"],
                                        ["1", "用户表", "Doris 用户"]])j"));
   EXPECT_EQ(tables[2], Json::parse(R"j([["序号", "名称", "数据类型", "必填", "KEY", "默认", "备注说明"],
-      ["0", " id", " bigint(20) unsigned", "是", "主键", "", "主键ID"],
-      ["1", " user_id", " int(11)", "是", "", "0", "用户<ID>"],
-      ["2", " note", " varchar(255)", "", "", "N/A", "备注 + 说明"]])j"));
+      ["0", "id", "bigint(20) unsigned", "是", "主键", "", "主键ID"],
+      ["1", "user_id", "int(11)", "是", "", "0", "用户<ID>"],
+      ["2", "note", "varchar(255)", "", "", "N/A", "备注 + 说明"]])j"));
   EXPECT_EQ(tables[3].size(), 3u);
-  EXPECT_EQ(tables[3][1], Json::parse(R"j(["0", " k1", " int", "是", "是", "", "键列"])j"));
+  EXPECT_EQ(tables[3][1], Json::parse(R"j(["0", "k1", "int", "是", "是", "", "键列"])j"));
   EXPECT_EQ(probe["headings"], Json::parse(R"j([["Heading 1", "表清单"], ["Heading 1", "表明细"],
       ["Heading 2", "orders 订单 & 明细"], ["Heading 2", "用户表 Doris 用户"]])j"));
 

@@ -1,0 +1,126 @@
+// Diagram benchmark: Graphviz layout and rendering of entity-relationship
+// diagrams of a generated schema shaped like the document benchmark's (each
+// table with a key and one or two foreign keys to other tables).
+//
+//   bench_diagram [tables=1000] [outdir]
+//
+// Prints, for the whole schema at several sizes up to `tables`, the time of
+// one dot layout with its SVG and with its PNG, and the sizes; then the time
+// of drawing every table's neighbourhood (SVG and PNG from one layout each,
+// the PNG at 144 and at 96 dpi; and SVG alone) and of writing the Mermaid
+// text; then the peak resident memory. With
+// `outdir` the whole-schema pictures are written there to look at. The
+// whole-schema bound (kWholeSchemaMaxTables) comes from these figures.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "diagram/diagram.h"
+
+using namespace vintrel::diagram;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// `n` tables "biz_table_0000".., each with an id key and foreign keys to one
+// or two earlier tables (a fixed pseudo-random choice), as the columns
+// "<target>_id".
+Schema Generate(int n) {
+  Schema s;
+  unsigned state = 16;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  char name[32];
+  for (int t = 0; t < n; ++t) {
+    std::snprintf(name, sizeof name, "biz_table_%04d", t);
+    Table table{name, {{"id", "bigint(20) unsigned", true, false}}, ""};
+    int keys = t == 0 ? 0 : 1 + static_cast<int>((next() >> 16) % 2);
+    for (int k = 0; k < keys; ++k) {
+      std::string target = s.tables[(next() >> 8) % t].name;
+      std::string column = target + "_id_" + std::to_string(k);
+      table.columns.push_back({column, "bigint(20) unsigned", false, true});
+      s.foreignKeys.push_back({"fk_" + std::string(name) + "_" + std::to_string(k), name, {column}, target, {"id"}});
+    }
+    s.tables.push_back(std::move(table));
+  }
+  return s;
+}
+
+// The first `n` tables with their foreign keys (which point only at
+// earlier tables, and names sort as their numbers).
+Schema FirstTables(const Schema& all, int n) {
+  Schema s;
+  s.tables.assign(all.tables.begin(), all.tables.begin() + n);
+  for (const auto& fk : all.foreignKeys)
+    if (fk.fromTable <= s.tables.back().name) s.foreignKeys.push_back(fk);
+  return s;
+}
+
+long PeakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
+  std::string outdir = argc > 2 ? argv[2] : "";
+  Schema all = Generate(tables);
+
+  std::printf("%-28s %8s %10s %12s %12s\n", "whole schema", "tables", "seconds", "svg bytes", "png pixels");
+  for (int n : {100, 300, 1000}) {
+    if (n > tables) break;
+    Schema s = FirstTables(all, n);
+    DrawOptions svgOnly{true, false};
+    auto start = Clock::now();
+    Picture svg = Draw(s, svgOnly);
+    double svgSeconds = Seconds(Clock::now() - start);
+    DrawOptions pngOnly{false, true};
+    start = Clock::now();
+    Picture png = Draw(s, pngOnly);
+    double pngSeconds = Seconds(Clock::now() - start);
+    std::printf("%-28s %8d %10.3f %12zu %12s\n", "layout + SVG", n, svgSeconds, svg.svg.size(), "");
+    std::printf("%-28s %8d %10.3f %12s %12lld\n", "layout + PNG", n, pngSeconds, "",
+                static_cast<long long>(png.pngWidth) * png.pngHeight);
+    if (!outdir.empty()) {
+      std::ofstream(outdir + "/whole-" + std::to_string(n) + ".svg") << svg.svg;
+      std::ofstream(outdir + "/whole-" + std::to_string(n) + ".png", std::ios::binary) << png.png;
+    }
+  }
+
+  for (double dpi : {144.0, 96.0}) {
+    DrawOptions options;
+    options.pngDpi = dpi;
+    auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (const auto& t : all.tables) {
+      Picture p = Draw(Neighbourhood(all, t.name), options);
+      bytes += p.svg.size() + p.png.size();
+    }
+    double seconds = Seconds(Clock::now() - start);
+    std::printf("%-28s %8d %10.3f %12zu  (%.2f ms a table, PNG at %.0f dpi)\n", "every neighbourhood SVG+PNG",
+                tables, seconds, bytes, seconds * 1000 / tables, dpi);
+  }
+  {
+    DrawOptions svgOnly{true, false};
+    auto start = Clock::now();
+    for (const auto& t : all.tables) Draw(Neighbourhood(all, t.name), svgOnly);
+    double seconds = Seconds(Clock::now() - start);
+    std::printf("%-28s %8d %10.3f %12s  (%.2f ms a table)\n", "every neighbourhood SVG", tables, seconds, "",
+                seconds * 1000 / tables);
+  }
+
+  auto start = Clock::now();
+  std::size_t mermaid = MermaidErDiagram(all).size();
+  for (const auto& t : all.tables) mermaid += MermaidErDiagram(Neighbourhood(all, t.name)).size();
+  std::printf("%-28s %8d %10.3f %12zu\n", "Mermaid whole + per table", tables, Seconds(Clock::now() - start), mermaid);
+  std::printf("peak resident memory: %ld MB\n", PeakRssMb());
+  return 0;
+}

@@ -1,0 +1,122 @@
+// Entity-relationship diagrams of a schema: tables as boxes with their key
+// and foreign-key columns, and one edge per foreign key. Two forms:
+//
+//  - a picture laid out by Graphviz's "dot" engine (linked as a library),
+//    rendered as SVG (for web pages) and PNG (for word processors);
+//  - a Mermaid "erDiagram" text block, which the common Git hosting sites
+//    draw inside Markdown.
+//
+// The input is a plain description of the schema (Schema below); this
+// module knows nothing of the store or the documents (of ours it uses only
+// core's UTF-8 decoder). Diagrams of the whole
+// schema are meant for schemas of at most kWholeSchemaMaxTables tables
+// (FitsWholeSchemaDiagram); for every table there is its neighbourhood
+// (Neighbourhood), the table and those one foreign key away.
+//
+// Threads: Graphviz keeps global state (its error hooks, its plugin and
+// font tables, the layout's statics) and is not safe to call from two
+// threads at once, so Draw serialises every use of it with one process-wide
+// mutex: drawings from several threads are correct, one at a time. The
+// Mermaid text and the schema helpers are plain functions, safe anywhere.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vintrel::diagram {
+
+// A column shown in a table's box: one of its key columns or foreign-key
+// columns. `type` is the column's type as the catalogue gives it ("int(11)
+// unsigned"); it may be empty.
+struct Column {
+  std::string name;
+  std::string type;
+  bool key = false;         // part of the primary key
+  bool foreignKey = false;  // part of a foreign key
+};
+
+// A table: its name, the columns its box shows (in table order), and an
+// optional link target for its box in the SVG ("#orders", say).
+struct Table {
+  std::string name;
+  std::vector<Column> columns;
+  std::string link;
+};
+
+// A foreign key: `fromTable`.`fromColumns` refer to `toTable`.`toColumns`.
+// A key whose table is not among the schema's tables is drawn towards a
+// box of that name with a dashed border and no columns.
+struct ForeignKey {
+  std::string name;
+  std::string fromTable;
+  std::vector<std::string> fromColumns;
+  std::string toTable;
+  std::vector<std::string> toColumns;
+};
+
+struct Schema {
+  std::vector<Table> tables;
+  std::vector<ForeignKey> foreignKeys;
+};
+
+// Graphviz refused the graph or failed to lay it out or render it.
+struct DiagramError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The largest schema drawn whole: beyond it the layout takes seconds and
+// the picture is too large to read on a page (see bench/diagram).
+inline constexpr std::size_t kWholeSchemaMaxTables = 300;
+
+// True when `schema` has at most kWholeSchemaMaxTables tables.
+bool FitsWholeSchemaDiagram(const Schema& schema);
+
+// The table named `table` and every table one foreign key away from it in
+// either direction (the first table of a name counts), with the foreign keys
+// that have `table` at one end; the table comes first, then its neighbours
+// in schema order. Empty when the schema has no such table.
+Schema Neighbourhood(const Schema& schema, std::string_view table);
+
+// What Draw produces.
+struct DrawOptions {
+  bool svg = true;
+  bool png = true;
+  // Resolution of the PNG, lowered when the picture would otherwise have
+  // more than `pngMaxPixels` pixels (each costs four bytes while it is drawn).
+  double pngDpi = 144;
+  std::size_t pngMaxPixels = 6'000'000;
+};
+
+struct Picture {
+  std::string svg;  // a whole SVG document, starting with its XML declaration
+  std::string png;
+  double widthPoints = 0;  // the layout's size in points (1/72 inch)
+  double heightPoints = 0;
+  int pngWidth = 0;  // pixels
+  int pngHeight = 0;
+};
+
+// Lays `schema` out with dot and renders the formats `options` asks for,
+// each from the one layout. Throws DiagramError. Serialised with every other
+// Draw (see above).
+Picture Draw(const Schema& schema, const DrawOptions& options = {});
+
+// The Graphviz source Draw lays out (for inspection and tests).
+std::string DotSource(const Schema& schema);
+
+// The SVG element of a whole SVG document, without the XML declaration,
+// doctype and comments before it, for placing inside an HTML page.
+std::string_view InlineSvg(std::string_view svgDocument);
+
+// A Mermaid erDiagram of `schema`, starting with the line "erDiagram" and
+// ending with a line feed, without the Markdown fence. Every name comes out
+// in a form the Mermaid grammar accepts: plain when it is a plain word,
+// quoted otherwise; a column name that is no plain word is written with
+// "_" for the characters Mermaid refuses and shown in full as the
+// attribute's comment.
+std::string MermaidErDiagram(const Schema& schema);
+
+}  // namespace vintrel::diagram

@@ -1,0 +1,268 @@
+// Graphviz pictures: the schema written as a dot graph (each table one node
+// whose HTML-like label is a small table of its key and foreign-key columns,
+// each foreign key one edge between the column rows), laid out by the dot
+// engine and rendered to SVG and to PNG.
+//
+// The PNG is drawn by Graphviz's cairo renderer into a device of our own
+// ("vintrel_png"), which receives the drawn pixels and encodes them with
+// EncodePng: Graphviz's own PNG device compresses hard and spends three
+// quarters of a small diagram's time in zlib.
+//
+// Graphviz is called through its library under one process-wide mutex: its
+// error hook, plugin state and layout code use globals.
+#include <graphviz/cgraph.h>
+#include <graphviz/gvc.h>
+#include <graphviz/gvcjob.h>
+#include <graphviz/gvplugin.h>
+#include <graphviz/gvplugin_device.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "diagram/diagram.h"
+#include "diagram/png.h"
+#include "diagram/text.h"
+
+namespace vintrel::diagram {
+
+namespace {
+
+constexpr std::string_view kLineColour = "#5B6B7F";
+constexpr std::string_view kHeaderColour = "#DCE6F2";
+// The margin around the drawing, in inches (Graphviz's "pad").
+constexpr double kPadInches = 0.2;
+
+// Node names are "t<index>" (tables) and "m<index>" (tables the schema does
+// not hold but a foreign key names), so that no table name needs escaping
+// outside the labels.
+struct NodeIds {
+  std::map<std::string, std::string, std::less<>> byName;
+  std::vector<std::string> missing;  // names of referenced tables not in the schema
+
+  std::string IdOf(std::string_view name) {
+    auto it = byName.find(name);
+    if (it != byName.end()) return it->second;
+    std::string id = "m" + std::to_string(missing.size());
+    missing.emplace_back(name);
+    byName.emplace(std::string(name), id);
+    return id;
+  }
+};
+
+std::string KeyMarks(const Column& c) {
+  if (c.key && c.foreignKey) return "PK FK";
+  return c.key ? "PK" : c.foreignKey ? "FK" : "";
+}
+
+std::string TableLabel(const Table& t) {
+  std::string label = "<<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" COLOR=\"";
+  label.append(kLineColour).append("\">");
+  label.append("<TR><TD COLSPAN=\"2\" BGCOLOR=\"").append(kHeaderColour).append("\"><B>");
+  label.append(LabelText(t.name)).append("</B></TD></TR>");
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    const Column& c = t.columns[i];
+    // Edges arrive at the name's cell from the left ("w<i>") and leave the
+    // marks' cell to the right ("e<i>").
+    label.append("<TR><TD ALIGN=\"LEFT\" PORT=\"w").append(std::to_string(i)).append("\">");
+    label.append(LabelText(c.name)).append("</TD><TD ALIGN=\"RIGHT\" PORT=\"e").append(std::to_string(i));
+    label.append("\"><FONT COLOR=\"");
+    label.append(kLineColour).append("\">").append(KeyMarks(c)).append("</FONT></TD></TR>");
+  }
+  return label + "</TABLE>>";
+}
+
+// The port of the row of the first of `columns` in the box of `table` on
+// its `side` ("e" or "w"), or "" (the box as a whole) when the box does not
+// show that column. Edges run from the right side of the referring row to
+// the left side of the referred row, as dot places referred tables to the
+// right.
+std::string PortOf(const Schema& s, const std::map<std::string, std::size_t, std::less<>>& index,
+                   std::string_view table, const std::vector<std::string>& columns, std::string_view side) {
+  auto it = index.find(table);
+  if (it == index.end() || columns.empty()) return "";
+  const auto& cols = s.tables[it->second].columns;
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (cols[i].name == columns.front()) return ":" + std::string(side) + std::to_string(i) + ":" + std::string(side);
+  return "";
+}
+
+std::mutex& GraphvizMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Messages Graphviz reports while the mutex is held.
+std::string* gMessages = nullptr;
+
+int CollectMessage(char* message) {
+  if (gMessages && message) gMessages->append(message);
+  return 0;
+}
+
+// Where the vintrel_png device puts the PNG of the drawing being rendered
+// (set only while the mutex is held), and at what resolution.
+struct RasterTarget {
+  std::string png;
+  double dpi = 96;
+  int width = 0;
+  int height = 0;
+};
+RasterTarget* gRaster = nullptr;
+
+// The device's "format" step: the cairo renderer has drawn the page into an
+// ARGB32 image of job->width by job->height pixels at job->imagedata.
+void FormatRaster(GVJ_t* job) {
+  if (!gRaster || !job->imagedata) return;
+  int width = static_cast<int>(job->width);
+  int height = static_cast<int>(job->height);
+  gRaster->png = EncodePng(reinterpret_cast<const unsigned char*>(job->imagedata), width, height, width * 4,
+                           gRaster->dpi);
+  gRaster->width = width;
+  gRaster->height = height;
+}
+
+gvdevice_engine_t gRasterEngine = {nullptr, FormatRaster, nullptr};
+gvdevice_features_t gRasterFeatures = {GVDEVICE_DOES_TRUECOLOR, {0., 0.}, {0., 0.}, {96., 96.}};
+// ":cairo": the device draws with the cairo renderer of Graphviz's pango
+// plugin; having an engine of its own makes that renderer hand over the
+// pixels instead of writing a PNG itself.
+gvplugin_installed_t gRasterDevices[] = {{0, "vintrel_png:cairo", 0, &gRasterEngine, &gRasterFeatures},
+                                         {0, nullptr, 0, nullptr, nullptr}};
+gvplugin_api_t gRasterApis[] = {{API_device, gRasterDevices}, {static_cast<api_t>(0), nullptr}};
+char gPackageName[] = "vintrel";
+gvplugin_library_t gRasterLibrary = {gPackageName, gRasterApis};
+
+// The one Graphviz context of the process, made on first use (under the
+// mutex) and kept: making one loads the plugin configuration each time.
+GVC_t* Context() {
+  static GVC_t* context = [] {
+    agseterrf(CollectMessage);
+    agseterr(AGERR);  // warnings (a font not found, say) are not failures
+    GVC_t* gvc = gvContext();
+    gvAddLibrary(gvc, &gRasterLibrary);
+    return gvc;
+  }();
+  return context;
+}
+
+// A graph read and laid out; freed (layout, then graph) on every path.
+class Layout {
+ public:
+  Layout(GVC_t* gvc, const std::string& dot) : gvc_(gvc), graph_(agmemread(dot.c_str())) {}
+  ~Layout() {
+    if (!graph_) return;
+    if (laidOut_) gvFreeLayout(gvc_, graph_);
+    agclose(graph_);
+  }
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  Agraph_t* graph() const { return graph_; }
+  bool Run() { return laidOut_ = graph_ && gvLayout(gvc_, graph_, "dot") == 0; }
+
+  std::string Render(const char* format) {
+    char* data = nullptr;
+    unsigned int length = 0;
+    if (gvRenderData(gvc_, graph_, format, &data, &length) != 0 || !data) {
+      if (data) gvFreeRenderData(data);
+      return {};
+    }
+    std::string out(data, length);
+    gvFreeRenderData(data);
+    return out;
+  }
+
+ private:
+  GVC_t* gvc_;
+  Agraph_t* graph_;
+  bool laidOut_ = false;
+};
+
+
+}  // namespace
+
+std::string DotSource(const Schema& schema) {
+  std::string dot =
+      "digraph schema {\n"
+      "graph [rankdir=LR, charset=\"UTF-8\", bgcolor=\"white\", nodesep=0.25, ranksep=0.7, pad=" +
+      std::to_string(kPadInches) + "];\n"
+      "node [shape=plain, fontname=\"sans-serif\", fontsize=10];\n"
+      "edge [dir=both, arrowtail=crow, arrowhead=tee, arrowsize=0.7, color=\"";
+  dot.append(kLineColour).append("\"];\n");
+
+  NodeIds ids;
+  std::map<std::string, std::size_t, std::less<>> index;
+  for (std::size_t i = 0; i < schema.tables.size(); ++i) {
+    const Table& t = schema.tables[i];
+    std::string id = "t" + std::to_string(i);
+    // The first table of a name is the one foreign keys point at.
+    ids.byName.emplace(t.name, id);
+    index.emplace(t.name, i);
+    dot.append(id).append(" [label=").append(TableLabel(t));
+    if (!t.link.empty()) dot.append(", href=").append(DotString(t.link));
+    dot.append("];\n");
+  }
+  std::string edges;
+  for (const auto& fk : schema.foreignKeys) {
+    std::string from = ids.IdOf(fk.fromTable) + PortOf(schema, index, fk.fromTable, fk.fromColumns, "e");
+    std::string to = ids.IdOf(fk.toTable) + PortOf(schema, index, fk.toTable, fk.toColumns, "w");
+    edges.append(from).append(" -> ").append(to);
+    if (!fk.name.empty()) edges.append(" [tooltip=").append(DotString(fk.name)).append("]");
+    edges.append(";\n");
+  }
+  for (std::size_t i = 0; i < ids.missing.size(); ++i)
+    dot.append("m").append(std::to_string(i)).append(" [shape=box, style=dashed, color=\"")
+        .append(kLineColour).append("\", label=").append(DotString(ids.missing[i])).append("];\n");
+  return dot + edges + "}\n";
+}
+
+Picture Draw(const Schema& schema, const DrawOptions& options) {
+  std::string dot = DotSource(schema);
+  std::lock_guard lock(GraphvizMutex());
+  std::string messages;
+  gMessages = &messages;
+  struct Unhook {
+    ~Unhook() {
+      gMessages = nullptr;
+      gRaster = nullptr;
+    }
+  } unhook;
+
+  Layout layout(Context(), dot);
+  if (!layout.graph()) throw DiagramError("graphviz cannot read the diagram: " + messages);
+  if (!layout.Run()) throw DiagramError("graphviz cannot lay out the diagram: " + messages);
+
+  Picture picture;
+  boxf bb = GD_bb(layout.graph());
+  picture.widthPoints = bb.UR.x - bb.LL.x;
+  picture.heightPoints = bb.UR.y - bb.LL.y;
+  if (options.svg) {
+    picture.svg = layout.Render("svg");
+    if (picture.svg.empty()) throw DiagramError("graphviz cannot render SVG: " + messages);
+  }
+  if (options.png) {
+    // Lower the resolution of a large picture so that its pixels stay
+    // within the budget; the layout itself does not change.
+    double inches = (picture.widthPoints / 72.0 + 2 * kPadInches) * (picture.heightPoints / 72.0 + 2 * kPadInches);
+    RasterTarget raster;
+    raster.dpi = std::max(1.0, std::min(options.pngDpi, std::sqrt(static_cast<double>(options.pngMaxPixels) / inches)));
+    GD_drawing(layout.graph())->dpi = raster.dpi;
+    gRaster = &raster;
+    layout.Render("vintrel_png");
+    gRaster = nullptr;
+    if (raster.png.empty()) throw DiagramError("graphviz cannot render PNG: " + messages);
+    picture.png = std::move(raster.png);
+    picture.pngWidth = raster.width;
+    picture.pngHeight = raster.height;
+  }
+  return picture;
+}
+
+std::string_view InlineSvg(std::string_view svgDocument) {
+  std::size_t at = svgDocument.find("<svg");
+  return at == std::string_view::npos ? std::string_view() : svgDocument.substr(at);
+}
+
+}  // namespace vintrel::diagram
