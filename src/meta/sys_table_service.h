@@ -75,8 +75,9 @@ struct SysTableService {
   // store fails.
   static std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
 
-  // Deletes every stored table and every stored column in one transaction,
-  // so that a failure leaves both as they were. Throws StoreError.
+  // Deletes every stored table with every stored column and key in one
+  // transaction, so that a failure leaves them all as they were. Throws
+  // StoreError.
   static void ClearSysTable(store::Store& db = store::Db());
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "support.h"
@@ -64,6 +65,13 @@ class MariaDbEnvironment : public ::testing::Environment {
   void SetUp() override;
   void TearDown() override;
 };
+
+// Every key of the tables of `schema` as the server's information_schema
+// describes it, one line per key part: "table index U|- type column
+// subpart" for indexes ("-" for a non-unique one, subpart 0 for a whole
+// column) and "table fk column refschema.reftable.refcolumn update delete"
+// for foreign keys.
+std::multiset<std::string> CatalogueKeyLines(const std::string& schema);
 
 // Path of the repository's tests/support/mariadb.sh.
 std::string MariaDbScript();

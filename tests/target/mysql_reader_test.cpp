@@ -330,30 +330,6 @@ bool LoadSakila() {
   return true;
 }
 
-// Every key of Sakila as "table index unique type seq column subpart" and
-// "table fk seq column refschema.reftable.refcolumn update delete" lines,
-// straight from information_schema through the server's own client.
-std::multiset<std::string> SakilaKeyLinesFromServer() {
-  std::string out = TestMariaDb().Sql(
-      "SELECT CONCAT_WS(' ', TABLE_NAME, INDEX_NAME, IF(NON_UNIQUE = 0, 'U', '-'), INDEX_TYPE, COLUMN_NAME, "
-      "IFNULL(SUB_PART, 0)) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = 'sakila' "
-      "ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX;"
-      "SELECT CONCAT_WS(' ', k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
-      "CONCAT(k.REFERENCED_TABLE_SCHEMA, '.', k.REFERENCED_TABLE_NAME, '.', k.REFERENCED_COLUMN_NAME), "
-      "r.UPDATE_RULE, r.DELETE_RULE) FROM information_schema.KEY_COLUMN_USAGE k "
-      "JOIN information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.TABLE_SCHEMA "
-      "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME "
-      "WHERE k.TABLE_SCHEMA = 'sakila' ORDER BY k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION;");
-  std::multiset<std::string> lines;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    if (end > at) lines.insert(out.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
   REQUIRE_MARIADB();
   if (!LoadSakila()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
@@ -370,7 +346,7 @@ TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
         got.insert(table + " " + f.FkName + " " + c.ColumnName + " " + f.RefSchema + "." + f.RefTableName + "." +
                    c.RefColumnName + " " + f.UpdateRule + " " + f.DeleteRule);
   }
-  auto want = SakilaKeyLinesFromServer();
+  auto want = CatalogueKeyLines("sakila");
   EXPECT_EQ(got, want);
   EXPECT_GT(want.size(), 60u);
   // What the sample is known for.
