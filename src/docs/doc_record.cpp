@@ -18,7 +18,7 @@ namespace {
 class DocRecord : public tmpl::Record {
  public:
   explicit DocRecord(const DBTablesDTO& doc)
-      : doc_(doc), tables_(render::RecordListValue(doc.ListTable)) {}
+      : doc_(doc), tables_(DocTablesValue(doc)) {}
 
   std::optional<tmpl::Value> Field(std::string_view name) const override {
     if (name == "ListTable") return tables_;
@@ -64,7 +64,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
-  doc.ListTable = http::OrStopWithError([&] { return store::SysTables::ListByDbId(profile.Id, db); });
+  doc.ListTable = http::OrStopWithError([&] { return store::SysTables::ListByDbId(profile.Id, doc.Keys, db); });
   http::Require(!doc.ListTable.empty(), "请先导入表！");
   return doc;
 }

@@ -38,6 +38,9 @@ struct DBTablesDTO {
   std::string Remark;       // the profile's remark
   std::string Version;      // empty
   std::vector<store::SysTables> ListTable;  // the profile's tables with their columns
+  // The indexes and foreign keys of those tables (each naming its table by
+  // TableId), with their columns, in store order.
+  store::SysTableKeys Keys;
 };
 
 // The outcome of one export: the file name (without directory) and, when the
@@ -49,10 +52,11 @@ struct DocResult {
 };
 
 struct DocGenService {
-  // The record of `profile`: its tables in store order with their columns.
-  // Stops with "Id不能为空！" for profile id 0, with the store's text when the
-  // tables or their columns cannot be read, and with "请先导入表！" when none
-  // was imported. Tables and columns come from one state of the store.
+  // The record of `profile`: its tables in store order with their columns,
+  // and their keys. Stops with "Id不能为空！" for profile id 0, with the
+  // store's text when the tables, their columns or keys cannot be read, and
+  // with "请先导入表！" when none was imported. Tables, columns and keys come
+  // from one state of the store.
   static DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
 
   // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <stdexcept>
 
 #include "docs/docs.h"
@@ -46,6 +47,14 @@ void AddTable(store::Store& db, int64_t dbId, const TableSpec& spec) {
     t.Columns->push_back(std::move(col));
   }
   t.Create(db);
+}
+
+void AddKeys(store::Store& db, int64_t dbId, const std::string& table, store::SysTableKeys keys) {
+  store::SysTables t;
+  t.TbName = table;
+  t.DbId = dbId;
+  t.LoadByTableName(db);
+  keys.Replace(t.Id, db);
 }
 
 std::vector<TableSpec> SampleTables() {
@@ -101,7 +110,7 @@ Json ProbeDocx(const fs::path& docx) {
   return Json::parse(r.out);
 }
 
-std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
+fs::path DocxToPdf(const fs::path& docx, const fs::path& scratch) {
   fs::create_directories(scratch / "home");
   std::string profile = "-env:UserInstallation=file://" + (scratch / "lo-profile").string();
   RunResult conv = Run({"/usr/bin/env", "HOME=" + (scratch / "home").string(), "soffice", profile, "--headless",
@@ -110,10 +119,32 @@ std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
   fs::path pdf = scratch / (docx.stem().string() + ".pdf");
   EXPECT_EQ(conv.status, 0) << conv.out << conv.err;
   EXPECT_TRUE(fs::exists(pdf)) << conv.out << conv.err;
+  return pdf;
+}
+
+std::string PdfText(const fs::path& pdf) {
   if (!fs::exists(pdf)) return "";
   RunResult text = Run({"pdftotext", pdf.string(), "-"});
   EXPECT_EQ(text.status, 0) << text.err;
   return text.out;
+}
+
+std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) { return PdfText(DocxToPdf(docx, scratch)); }
+
+size_t PdfInternalLinks(const fs::path& pdf) {
+  std::string bytes = test::ReadFile(pdf);
+  std::regex link(R"(/Subtype\s*/Link)");
+  size_t count = 0;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), link); it != std::sregex_iterator(); ++it) {
+    // The rest of the annotation's dictionary: a destination inside the
+    // document, not an address.
+    size_t start = static_cast<size_t>(it->position());
+    std::string annotation = bytes.substr(start, bytes.find(">>", start) - start);
+    if (annotation.find("/URI") == std::string::npos &&
+        (annotation.find("/Dest") != std::string::npos || annotation.find("/GoTo") != std::string::npos))
+      ++count;
+  }
+  return count;
 }
 
 std::vector<std::string> ListDir(const fs::path& dir) {

@@ -27,6 +27,10 @@ int64_t AddProfile(store::Store& db, const std::string& dbName, const std::strin
 // Stores an imported table of profile `dbId` with its columns in order.
 void AddTable(store::Store& db, int64_t dbId, const TableSpec& table);
 
+// Stores `keys` as the indexes and foreign keys of table `table` of profile
+// `dbId` (replacing what it had).
+void AddKeys(store::Store& db, int64_t dbId, const std::string& table, store::SysTableKeys keys);
+
 // Two tables as the import leaves them: "orders" (a MySQL table with a
 // primary key, a comment holding "&", a column comment with "<" and "+",
 // column remarks) and "用户表" (a Doris table with a key column, a name that
@@ -49,10 +53,16 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "."
 // docx_probe.py). Fails the current test when the reader fails.
 Json ProbeDocx(const std::filesystem::path& docx);
 
-// The text of the PDF LibreOffice makes from the document (headless, with a
-// private user profile below `scratch`), read by pdftotext. Empty when the
-// conversion failed (the test then fails on the missing text).
+// The PDF LibreOffice makes from the document (headless, with a private
+// user profile below `scratch`), written into `scratch`. Fails the current
+// test when the conversion fails.
+std::filesystem::path DocxToPdf(const std::filesystem::path& docx, const std::filesystem::path& scratch);
+// The text of a PDF, read by pdftotext; empty when there is no such file.
+std::string PdfText(const std::filesystem::path& pdf);
+// DocxToPdf, then PdfText (the test then fails on the missing text).
 std::string DocxPdfText(const std::filesystem::path& docx, const std::filesystem::path& scratch);
+// The link annotations of a PDF that lead to a place in the same document.
+size_t PdfInternalLinks(const std::filesystem::path& pdf);
 
 // Names of the entries of a directory, sorted; empty when it does not exist.
 std::vector<std::string> ListDir(const std::filesystem::path& dir);
