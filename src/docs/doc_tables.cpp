@@ -18,8 +18,10 @@
 //                 the referring table, ColumnList (its columns) and
 //                 RefColumnList (the columns of this table they refer to)
 // Every list is empty rather than absent, so "{{if $table.Indexes}}" leaves a
-// section out when there is nothing to show.
+// section out when there is nothing to show. A table's entry is made when a
+// template reaches it (see TableList).
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -86,98 +88,109 @@ std::string Rules(const store::SysForeignKeys& fk) {
   return out;
 }
 
-// One table's section and what is listed in it.
-struct Section {
-  std::string bookmark;
-  std::string fragment;
-  std::vector<tmpl::Value> indexes;
-  std::vector<tmpl::Value> foreignKeys;
-  std::vector<tmpl::Value> referencedBy;
-};
-
 tmpl::Value ListOf(std::vector<tmpl::Value> items) {
   return tmpl::Value::ListOf(std::make_shared<const tmpl::ValueList>(std::move(items)));
 }
 
-class Sections {
+// Where each key of the document is listed, by table position.
+struct KeyPlaces {
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // A foreign key and the table at its other end: the referenced table
+  // (kNone when it has no section here) or the referring one.
+  struct Reference {
+    const store::SysForeignKeys* fk;
+    size_t table;
+  };
+  std::vector<std::vector<const store::SysIndexes*>> indexes;
+  std::vector<std::vector<Reference>> foreignKeys;
+  std::vector<std::vector<Reference>> referencedBy;
+};
+
+// The document's tables as a template list whose entries are made when a
+// template reaches them, so that the views of a table, its columns and its
+// keys live while that table is rendered rather than those of every table
+// at once; that is most of the memory a large document takes.
+class TableList : public tmpl::List {
  public:
-  explicit Sections(const DBTablesDTO& doc) : doc_(doc), sections_(doc.ListTable.size()) {
-    for (size_t i = 0; i < doc.ListTable.size(); ++i) {
-      const store::SysTables& t = doc.ListTable[i];
-      sections_[i].bookmark = "tbl_" + std::to_string(i);
-      sections_[i].fragment = PercentEncoded(t.TbName);
-      byId_.emplace(t.Id, i);
-      byName_.try_emplace(t.TbName, i);  // a name imported twice links to its first section
+  explicit TableList(const DBTablesDTO& doc) : doc_(doc) {
+    const size_t n = doc.ListTable.size();
+    places_.indexes.resize(n);
+    places_.foreignKeys.resize(n);
+    places_.referencedBy.resize(n);
+    std::unordered_map<int64_t, size_t> byId;
+    std::unordered_map<std::string_view, size_t> byName;
+    for (size_t i = 0; i < n; ++i) {
+      byId.emplace(doc.ListTable[i].Id, i);
+      byName.try_emplace(doc.ListTable[i].TbName, i);  // a name imported twice links to its first section
     }
-    for (const auto& index : doc.Keys.Indexes) AddIndex(index);
-    for (const auto& fk : doc.Keys.ForeignKeys) AddForeignKey(fk);
+    for (const auto& index : doc.Keys.Indexes)
+      if (auto owner = byId.find(index.TableId); owner != byId.end()) places_.indexes[owner->second].push_back(&index);
+    for (const auto& fk : doc.Keys.ForeignKeys) {
+      auto owner = byId.find(fk.TableId);
+      if (owner == byId.end()) continue;  // keys of a table that is not in the document
+      auto target = SameSchema(fk, owner->second) ? byName.find(fk.RefTableName) : byName.end();
+      size_t referenced = target == byName.end() ? KeyPlaces::kNone : target->second;
+      places_.foreignKeys[owner->second].push_back({&fk, referenced});
+      if (referenced != KeyPlaces::kNone) places_.referencedBy[referenced].push_back({&fk, owner->second});
+    }
   }
 
-  tmpl::Value Tables() {
-    std::vector<tmpl::Value> tables;
-    tables.reserve(sections_.size());
-    for (size_t i = 0; i < sections_.size(); ++i) {
-      Section& s = sections_[i];
-      tables.push_back(render::RecordValueWith(
-          doc_.ListTable[i], Extras{{"Bookmark", tmpl::Value::Text(s.bookmark)},
-                                    {"Fragment", tmpl::Value::Text(s.fragment)},
-                                    {"Indexes", ListOf(std::move(s.indexes))},
-                                    {"ForeignKeys", ListOf(std::move(s.foreignKeys))},
-                                    {"ReferencedBy", ListOf(std::move(s.referencedBy))}}));
-    }
-    return tmpl::Value::ListOf(std::make_shared<const tmpl::ValueList>(std::move(tables)));
+  std::size_t Size() const override { return doc_.ListTable.size(); }
+
+  tmpl::Value At(std::size_t i) const override {
+    std::vector<tmpl::Value> indexes, foreignKeys, referencedBy;
+    for (const store::SysIndexes* index : places_.indexes[i])
+      indexes.push_back(render::RecordValueWith(*index, Extras{{"ColumnList", tmpl::Value::Text(IndexColumnList(*index))}}));
+    for (const auto& ref : places_.foreignKeys[i]) foreignKeys.push_back(ForeignKeyValue(ref, i));
+    for (const auto& ref : places_.referencedBy[i]) referencedBy.push_back(ReferrerValue(ref));
+    return render::RecordValueWith(doc_.ListTable[i], Extras{{"Bookmark", tmpl::Value::Text(Bookmark(i))},
+                                                             {"Fragment", tmpl::Value::Text(Fragment(i))},
+                                                             {"Indexes", ListOf(std::move(indexes))},
+                                                             {"ForeignKeys", ListOf(std::move(foreignKeys))},
+                                                             {"ReferencedBy", ListOf(std::move(referencedBy))}});
   }
 
  private:
-  // The section of the table with `id`, or null for keys of a table that is
-  // not in the document.
-  Section* Of(int64_t id) {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : &sections_[it->second];
+  // The document describes the profile's schema, which its tables were imported from.
+  bool SameSchema(const store::SysForeignKeys& fk, size_t owner) const {
+    return fk.RefSchema.empty() || fk.RefSchema == doc_.ListTable[owner].DbName || fk.RefSchema == doc_.DbName;
   }
 
-  void AddIndex(const store::SysIndexes& index) {
-    if (Section* s = Of(index.TableId))
-      s->indexes.push_back(render::RecordValueWith(index, Extras{{"ColumnList", tmpl::Value::Text(IndexColumnList(index))}}));
-  }
+  static std::string Bookmark(size_t i) { return "tbl_" + std::to_string(i); }
+  std::string Fragment(size_t i) const { return PercentEncoded(doc_.ListTable[i].TbName); }
 
-  void AddForeignKey(const store::SysForeignKeys& fk) {
-    auto owner = byId_.find(fk.TableId);
-    if (owner == byId_.end()) return;
-    const store::SysTables& table = doc_.ListTable[owner->second];
-    // The document describes the profile's schema, which its tables were imported from.
-    const bool sameSchema = fk.RefSchema.empty() || fk.RefSchema == table.DbName || fk.RefSchema == doc_.DbName;
-    auto target = sameSchema ? byName_.find(fk.RefTableName) : byName_.end();
-    const bool inDoc = target != byName_.end();
-    std::string refTable = sameSchema ? fk.RefTableName : fk.RefSchema + "." + fk.RefTableName;
+  tmpl::Value ForeignKeyValue(const KeyPlaces::Reference& ref, size_t owner) const {
+    const store::SysForeignKeys& fk = *ref.fk;
+    const bool inDoc = ref.table != KeyPlaces::kNone;
+    std::string refTable = SameSchema(fk, owner) ? fk.RefTableName : fk.RefSchema + "." + fk.RefTableName;
     std::string refColumns =
         Listed(fk.Columns, [&](const store::SysForeignKeyColumns& c) { return refTable + "." + c.RefColumnName; });
-    Section& from = sections_[owner->second];
-    from.foreignKeys.push_back(render::RecordValueWith(
-        fk, Extras{{"ColumnList", tmpl::Value::Text(ColumnList(fk))},
-                   {"RefTable", tmpl::Value::Text(refTable)},
-                   {"RefColumns", tmpl::Value::Text(std::move(refColumns))},
-                   {"Rules", tmpl::Value::Text(Rules(fk))},
-                   {"RefInDoc", tmpl::Value::Bool(inDoc)},
-                   {"RefBookmark", tmpl::Value::Text(inDoc ? sections_[target->second].bookmark : "")},
-                   {"RefFragment", tmpl::Value::Text(inDoc ? sections_[target->second].fragment : "")}}));
-    if (!inDoc) return;
-    sections_[target->second].referencedBy.push_back(render::RecordValueWith(
-        fk, Extras{{"TbName", tmpl::Value::TextRef(table.TbName)},
-                   {"Bookmark", tmpl::Value::Text(from.bookmark)},
-                   {"Fragment", tmpl::Value::Text(from.fragment)},
-                   {"ColumnList", tmpl::Value::Text(ColumnList(fk))},
-                   {"RefColumnList", tmpl::Value::Text(RefColumnList(fk))}}));
+    return render::RecordValueWith(fk, Extras{{"ColumnList", tmpl::Value::Text(ColumnList(fk))},
+                                              {"RefTable", tmpl::Value::Text(std::move(refTable))},
+                                              {"RefColumns", tmpl::Value::Text(std::move(refColumns))},
+                                              {"Rules", tmpl::Value::Text(Rules(fk))},
+                                              {"RefInDoc", tmpl::Value::Bool(inDoc)},
+                                              {"RefBookmark", tmpl::Value::Text(inDoc ? Bookmark(ref.table) : "")},
+                                              {"RefFragment", tmpl::Value::Text(inDoc ? Fragment(ref.table) : "")}});
+  }
+
+  tmpl::Value ReferrerValue(const KeyPlaces::Reference& ref) const {
+    const store::SysForeignKeys& fk = *ref.fk;
+    return render::RecordValueWith(fk, Extras{{"TbName", tmpl::Value::TextRef(doc_.ListTable[ref.table].TbName)},
+                                              {"Bookmark", tmpl::Value::Text(Bookmark(ref.table))},
+                                              {"Fragment", tmpl::Value::Text(Fragment(ref.table))},
+                                              {"ColumnList", tmpl::Value::Text(ColumnList(fk))},
+                                              {"RefColumnList", tmpl::Value::Text(RefColumnList(fk))}});
   }
 
   const DBTablesDTO& doc_;
-  std::vector<Section> sections_;
-  std::unordered_map<int64_t, size_t> byId_;
-  std::unordered_map<std::string, size_t> byName_;
+  KeyPlaces places_;
 };
 
 }  // namespace
 
-tmpl::Value DocTablesValue(const DBTablesDTO& doc) { return Sections(doc).Tables(); }
+tmpl::Value DocTablesValue(const DBTablesDTO& doc) {
+  return tmpl::Value::ListOf(std::make_shared<const TableList>(doc));
+}
 
 }  // namespace vintrel::docs
