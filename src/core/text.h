@@ -1,7 +1,7 @@
 // Small text helpers for protocol tokens, header names, file extensions and
 // identifiers: ASCII case mapping and comparison (bytes outside ASCII, such
 // as the parts of a UTF-8 character, are never changed or folded), trimming
-// blanks, and splitting at a separator.
+// blanks, splitting at a separator, and percent-encoding.
 #pragma once
 
 #include <algorithm>
@@ -55,6 +55,27 @@ inline std::vector<std::string> Split(std::string_view text, char sep) {
     out.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// `s` with every byte other than ASCII letters, digits, "-", ".", "_", "~"
+// and those in `alsoKept` written as "%" and two hex digits, in upper case
+// unless `lowerHex`.
+inline std::string PercentEncode(std::string_view s, std::string_view alsoKept = {}, bool lowerHex = false) {
+  const char* hex = lowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char ch : s) {
+    bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+                ch == '.' || ch == '_' || ch == '~' || (ch != 0 && alsoKept.find(static_cast<char>(ch)) != std::string_view::npos);
+    if (kept) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace vintrel

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/text.h"
 #include "docs/render.h"
 #include "render/record_view.h"
 
@@ -33,26 +34,9 @@ namespace {
 
 using Extras = std::vector<std::pair<std::string, tmpl::Value>>;
 
-// `text` with every byte outside the URL-unreserved characters (letters,
-// digits, "-", ".", "_", "~") written as "%" and two lower-case hex digits,
-// as the template engine writes a link target.
-std::string PercentEncoded(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char ch : text) {
-    bool unreserved = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                      ch == '-' || ch == '.' || ch == '_' || ch == '~';
-    if (unreserved) {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
-}
+// The link target of a table's section in Markdown: its name percent-encoded
+// with lower-case hex, as the template engine writes a link target.
+std::string PercentEncoded(std::string_view text) { return PercentEncode(text, {}, true); }
 
 // The texts of `parts`, each made by `text`, joined by ", ".
 template <class Part, class Text>

@@ -287,20 +287,7 @@ std::string HtmlEscape(std::string_view s) {
   return out;
 }
 
-std::string PathEscape(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/') {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
-}
+std::string PathEscape(std::string_view s) { return PercentEncode(s, "/"); }
 
 void ServeListing(Context& c, const FileRoot& root, const std::string& rel) {
   std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";

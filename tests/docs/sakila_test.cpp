@@ -63,14 +63,7 @@ std::string SectionOf(const std::string& text, const std::string& from, const st
 class SakilaDocuments : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string fixture = test::SharedFixture("sakila-schema.sql");
-    if (fixture.empty() || !TestMariaDb().running()) return;
-    std::string err;
-    TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
-    if (!TestMariaDb().SqlFile(fixture, &err)) {
-      loadError_ = err;
-      return;
-    }
+    if (!TestMariaDb().running() || !test::LoadSakila()) return;
     tools_ = new test::TempDir();
     // The export opens its folder on the desktop afterwards: a stand-in opener.
     fs::create_directories(tools_->path() / "bin");

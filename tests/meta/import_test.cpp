@@ -225,11 +225,7 @@ TEST(Import, TwiceWithEachEndpoint) {
 
 TEST(Import, SakilaWhole) {
   REQUIRE_MARIADB();
-  std::string fixture = SharedFixture("sakila-schema.sql");
-  if (fixture.empty()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
-  std::string err;
-  TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
-  ASSERT_TRUE(TestMariaDb().SqlFile(fixture, &err)) << err;
+  if (!LoadSakila()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
 
   // What the server itself says: every table and view with its column count.
   std::map<std::string, size_t> want;

@@ -50,11 +50,7 @@ int64_t KeyRows(Program& p) {
 
 TEST(Keys, SakilaStoredExactlyAsTheCatalogueSays) {
   REQUIRE_MARIADB();
-  std::string fixture = SharedFixture("sakila-schema.sql");
-  if (fixture.empty()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
-  std::string err;
-  TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
-  ASSERT_TRUE(TestMariaDb().SqlFile(fixture, &err)) << err;
+  if (!LoadSakila()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
 
   Program p;
   std::string dbId = p.AddProfile("sakila");

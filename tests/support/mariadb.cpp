@@ -26,6 +26,15 @@ std::string Quoted(const std::string& s) {
 
 std::string MariaDbScript() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/mariadb.sh"; }
 
+bool LoadSakila() {
+  std::string file = SharedFixture("sakila-schema.sql");
+  if (file.empty()) return false;
+  std::string err;
+  TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
+  EXPECT_TRUE(TestMariaDb().SqlFile(file, &err)) << err;
+  return true;
+}
+
 std::multiset<std::string> CatalogueKeyLines(const std::string& schema) {
   const std::string quoted = "'" + schema + "'";  // test schema names need no escaping
   std::string out = TestMariaDb().Sql(

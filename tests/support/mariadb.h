@@ -66,6 +66,11 @@ class MariaDbEnvironment : public ::testing::Environment {
   void TearDown() override;
 };
 
+// Loads the public Sakila sample (../shared/fixtures/sakila-schema.sql) into
+// the test server afresh, dropping the schema sakila first. False when the
+// file is absent; a failed load fails the current test.
+bool LoadSakila();
+
 // Every key of the tables of `schema` as the server's information_schema
 // describes it, one line per key part: "table index U|- type column
 // subpart" for indexes ("-" for a non-unique one, subpart 0 for a whole

@@ -316,23 +316,15 @@ TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
   EXPECT_EQ(pool.QueriesSent(), before);
 }
 
-// Loads ../shared/fixtures/sakila-schema.sql into the test server once; false
-// when the file is absent.
-bool LoadSakila() {
-  std::string file = SharedFixture("sakila-schema.sql");
-  if (file.empty()) return false;
-  static bool loaded = false;
-  if (!loaded) {
-    std::string err;
-    EXPECT_TRUE(TestMariaDb().SqlFile(file, &err)) << err;
-    loaded = true;
-  }
-  return true;
+// Sakila loaded once for the tests of this file; false when it is absent.
+bool SakilaLoaded() {
+  static const bool loaded = LoadSakila();
+  return loaded;
 }
 
 TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
   REQUIRE_MARIADB();
-  if (!LoadSakila()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
+  if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
   target::DbConn conn = FixtureConn("sakila");
   auto keys = MysqlTableService::ListKeys(conn);
   std::multiset<std::string> got;
@@ -360,7 +352,7 @@ TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
 // The public Sakila sample schema, read end to end.
 TEST(SakilaSchema, ReadEndToEnd) {
   REQUIRE_MARIADB();
-  if (!LoadSakila()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
+  if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
   target::DbConn conn = FixtureConn("sakila");
   auto all = MysqlTableService::ListAllTables(conn, true);
   std::set<std::string> names;
