@@ -34,16 +34,19 @@ struct SysTablePage {
 
 struct SysTableService {
   // Imports the tables named in `tableNames` (in that order) from the target
-  // of profile `dbId`. A name already imported is imported again (a second
-  // record). Throws MetaError at the first name the target does not have
+  // of profile `dbId`, each with its columns, indexes and foreign keys (the
+  // keys of all named tables read at once). A name already imported is
+  // imported again (a second record). Throws MetaError at the first name the target does not have
   // ("表不存在：" + name), keeping the tables stored for earlier names; throws
   // TargetError when the profile is unknown or unreachable or the catalogue
   // cannot be read, StoreError when a store write fails.
   static void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames);
 
   // Imports every table and view of the profile's schema that is not stored
-  // yet for the profile (with its create statement) and appends to the
-  // stored ones the columns they lack (SysColumnService::Append2SysTable).
+  // yet for the profile (with its create statement and keys) and appends to
+  // the stored ones the columns they lack, bringing their keys up to date
+  // (as SysColumnService::Append2SysTable does, from one read of the whole
+  // schema).
   // Returns the number of tables and views the catalogue listed. Throws
   // MetaError "数据文件访问错误！" when the profile cannot be read, the
   // reader's TargetError or the store's StoreError otherwise.
