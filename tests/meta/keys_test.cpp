@@ -61,7 +61,7 @@ TEST(Keys, SakilaStoredExactlyAsTheCatalogueSays) {
   EXPECT_EQ(stored, want);
   EXPECT_GT(want.size(), 60u);
 
-  // The answer's shape: the specified keys first, then the keys of the table.
+  // The answer's shape: info and list as before, then the keys of the table.
   Json filmActor = p.Info(p.TableId(dbId, "film_actor"));
   EXPECT_EQ(Keys(filmActor), (std::vector<std::string>{"info", "list", "indexes", "foreignKeys"}));
   EXPECT_EQ(Names(filmActor["indexes"], "indexName"), (std::vector<std::string>{"PRIMARY", "idx_fk_film_id"}));
