@@ -36,8 +36,48 @@ namespace {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The keys of table `t` of `tables`: a primary key, two or three indexes
+// (one over two columns, one on a prefix) and one or two foreign keys to
+// other tables, as the import benchmark's schema has them.
+store::SysTableKeys KeysOf(int t, int tables) {
+  auto index = [](std::string name, bool unique, std::vector<std::pair<std::string, int64_t>> parts) {
+    store::SysIndexes i;
+    i.IndexName = std::move(name);
+    i.Unique = unique;
+    i.IndexType = "BTREE";
+    i.Columns.emplace();
+    for (auto& [column, subPart] : parts) {
+      i.Columns->emplace_back().ColumnName = column;
+      i.Columns->back().SubPart = subPart;
+    }
+    return i;
+  };
+  auto foreignKey = [&](std::string name, std::string column, int target) {
+    char ref[32];
+    std::snprintf(ref, sizeof ref, "biz_table_%04d", (target + tables) % tables);
+    store::SysForeignKeys f;
+    f.FkName = std::move(name);
+    f.RefSchema = "bench";
+    f.RefTableName = ref;
+    f.UpdateRule = "RESTRICT";
+    f.DeleteRule = "CASCADE";
+    f.Columns.emplace(1);
+    (*f.Columns)[0].ColumnName = std::move(column);
+    (*f.Columns)[0].RefColumnName = "id";
+    return f;
+  };
+  store::SysTableKeys keys;
+  keys.Indexes = {index("PRIMARY", true, {{"id", 0}}), index("idx_column_8", false, {{"column_name_8", 0}}),
+                  index("idx_column_1_2", false, {{"column_name_1", 0}, {"column_name_2", 0}})};
+  if (t % 2 == 0) keys.Indexes.push_back(index("idx_column_6", false, {{"column_name_6", 20}}));
+  keys.ForeignKeys = {foreignKey("fk_" + std::to_string(t) + "_next", "column_name_8", t + 1)};
+  if (t % 2 == 1) keys.ForeignKeys.push_back(foreignKey("fk_" + std::to_string(t) + "_back", "column_name_16", t - 7));
+  return keys;
+}
+
 // A profile "bench" with `tables` tables of `columns` columns each, with
-// names, types, keys and Chinese comments of everyday length.
+// names, types, keys, indexes, foreign keys and Chinese comments of
+// everyday length.
 int64_t FillStore(store::Store& db, int tables, int columns) {
   store::SysDb profile;
   profile.DbName = "bench";
@@ -68,7 +108,8 @@ int64_t FillStore(store::Store& db, int tables, int columns) {
       col.QueryType = "EQ";
       table.Columns->push_back(std::move(col));
     }
-    table.Create(db);
+    store::SysTableKeys keys = KeysOf(t, tables);
+    table.Create(keys, db);
   }
   return profile.Id;
 }

@@ -1,7 +1,8 @@
 // Small text helpers for protocol tokens, header names, file extensions and
 // identifiers: ASCII case mapping and comparison (bytes outside ASCII, such
 // as the parts of a UTF-8 character, are never changed or folded), trimming
-// blanks, splitting at a separator, whole numbers, and LIKE patterns.
+// blanks, splitting at a separator, whole numbers, LIKE patterns and
+// percent-encoding.
 #pragma once
 
 #include <algorithm>
@@ -89,6 +90,27 @@ inline std::string LikeContaining(std::string_view text) {
     out += c;
   }
   out += '%';
+  return out;
+}
+
+// `s` with every byte other than ASCII letters, digits, "-", ".", "_", "~"
+// and those in `alsoKept` written as "%" and two hex digits, in upper case
+// unless `lowerHex`.
+inline std::string PercentEncode(std::string_view s, std::string_view alsoKept = {}, bool lowerHex = false) {
+  const char* hex = lowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char ch : s) {
+    bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+                ch == '.' || ch == '_' || ch == '~' || (ch != 0 && alsoKept.find(static_cast<char>(ch)) != std::string_view::npos);
+    if (kept) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+  }
   return out;
 }
 

@@ -19,7 +19,7 @@ namespace {
 class DocRecord : public tmpl::Record {
  public:
   explicit DocRecord(const DBTablesDTO& doc)
-      : doc_(doc), tables_(render::RecordListValue(doc.ListTable)) {}
+      : doc_(doc), tables_(DocTablesValue(doc)) {}
 
   std::optional<tmpl::Value> Field(std::string_view name) const override {
     if (name == "ListTable") return tables_;
@@ -66,7 +66,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   doc.DbName = profile.DbName;
   doc.Remark = profile.Remark;
   try {
-    doc.ListTable = store::SysTables::ListByDbId(profile.Id, db);
+    doc.ListTable = store::SysTables::ListByDbId(profile.Id, doc.Keys, db);
   } catch (const store::StoreError& e) {
     throw DocError(DocError::Kind::Failed, e.what());
   }

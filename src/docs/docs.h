@@ -43,6 +43,9 @@ struct DBTablesDTO {
   std::string Remark;       // the profile's remark
   std::string Version;      // empty
   std::vector<store::SysTables> ListTable;  // the profile's tables with their columns
+  // The indexes and foreign keys of those tables (each naming its table by
+  // TableId), with their columns, in store order.
+  store::SysTableKeys Keys;
 };
 
 // The outcome of one export: the file name (without directory) and, when the
@@ -54,11 +57,11 @@ struct DocResult {
 };
 
 namespace DocGenService {
-// The record of `profile`: its tables in store order with their columns.
-// Refuses (DocError Refused) profile id 0 with "Id不能为空！" and a profile
-// without imported tables with "请先导入表！"; fails (Failed) with the
-// store's text when the tables or their columns cannot be read. Tables and
-// columns come from one state of the store.
+// The record of `profile`: its tables in store order with their columns,
+// and their keys. Refuses (DocError Refused) profile id 0 with "Id不能为空！"
+// and a profile without imported tables with "请先导入表！"; fails (Failed)
+// with the store's text when the tables, their columns or keys cannot be
+// read. Tables, columns and keys come from one state of the store.
 DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
 
 // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when

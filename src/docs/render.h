@@ -32,6 +32,11 @@ std::string_view EmbeddedDocFile(std::string_view path);
 // message) when it cannot be parsed.
 tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tmpl::Functions functions = {});
 
+// The document's tables as template data: each SysTables with what a
+// section shows beside its fields (Bookmark, Fragment, Indexes, ForeignKeys,
+// ReferencedBy; see doc_tables.cpp). Borrows `doc`.
+tmpl::Value DocTablesValue(const DBTablesDTO& doc);
+
 // Renders `doc` with `tpl`, appending to `out`. Returns the engine's message
 // when execution fails (`out` then holds the output up to the failure).
 std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out);

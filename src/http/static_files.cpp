@@ -350,11 +350,7 @@ std::string HtmlEscape(std::string_view s) {
   return out;
 }
 
-std::string PathEscape(std::string_view s) {
-  return PercentEscape(s, [](unsigned char ch) {
-    return std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/';
-  });
-}
+std::string PathEscape(std::string_view s) { return PercentEncode(s, "/"); }
 
 void ServeListing(Context& c, const FileRoot& root, const std::string& rel) {
   std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";

@@ -43,9 +43,10 @@ void BindPageField(const Json& body, const char* key, int64_t& field) {
   if (it != body.end() && it->is_number_integer()) field = it->get<int64_t>();
 }
 
-Json TablesJson(const std::vector<store::SysTables>& tables) {
+template <class R>
+Json ListJson(const std::vector<R>& records) {
   Json list = Json::array();
-  for (const auto& t : tables) list.push_back(store::ToJson(t));
+  for (const auto& r : records) list.push_back(store::ToJson(r));
   return list;
 }
 
@@ -126,7 +127,7 @@ void SysTableApi::ListTableSqlite(http::Context& c) {
   http::Require(filter.DbId != 0, kIdRequired);
   auto found = http::OrStopTagged([&] { return SysTableService::GetPage(page, filter); }, -1);
   Json data = Json::object();
-  data["list"] = TablesJson(found.list);
+  data["list"] = ListJson(found.list);
   data["count"] = found.count;
   data["pageIndex"] = page.pageIndex;
   data["pageSize"] = page.pageSize;
@@ -142,15 +143,18 @@ void SysTableApi::GetSysTablesInfo(http::Context& c) {
   } catch (const store::StoreError& e) {
     http::StopTagged(e.what(), -1, kNotFound);
   }
+  auto keys = http::OrStopTagged([&] { return store::SysTableKeys::LoadByTableId(table.Id); }, -1);
   Json data = Json::object();
   data["info"] = store::ToJson(table);
   data["list"] = data["info"]["columns"];
+  data["indexes"] = ListJson(keys.Indexes);
+  data["foreignKeys"] = ListJson(keys.ForeignKeys);
   http::OK(c, std::move(data), "");
 }
 
 void SysTableApi::GetSysTablesTree(http::Context& c) {
   auto tables = http::OrStopTagged([] { return store::SysTables::GetTree(); }, -1, kNotFound);
-  http::OK(c, TablesJson(tables), "");
+  http::OK(c, ListJson(tables), "");
 }
 
 void SysTableApi::UpdateSysTable(http::Context& c) {

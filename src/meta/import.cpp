@@ -32,12 +32,19 @@ std::vector<target::DBColumn> ReadColumns(target::DbConn& conn, const std::strin
                               : target::MysqlTableService::ListColFromMysql(conn, name);
 }
 
-// What the store holds for one profile, read in two statements instead of
-// one per table: the stored table of each name (the lowest id, as a lookup
-// by name finds it) and the column names of each stored table.
+// The stored form of the catalogue keys of `table`; none when it has none.
+store::SysTableKeys KeysOf(const target::KeysByTable& keys, const std::string& table) {
+  auto it = keys.find(table);
+  return it == keys.end() ? store::SysTableKeys{} : MapKeys(it->second);
+}
+
+// What the store holds for one profile, read in a few statements instead of
+// some per table: the stored table of each name (the lowest id, as a lookup
+// by name finds it), the column names and the keys of each stored table.
 struct StoredProfile {
   std::unordered_map<std::string, int64_t> tableIdByName;
   std::unordered_map<int64_t, std::unordered_set<std::string>> columnNames;
+  std::unordered_map<int64_t, store::SysTableKeys> keys;
 };
 
 StoredProfile ReadStoredProfile(int64_t dbId) {
@@ -49,6 +56,9 @@ StoredProfile ReadStoredProfile(int64_t dbId) {
       "SELECT \"table_id\",\"column_name\" FROM \"sys_columns\" WHERE \"table_id\" IN "
       "(SELECT \"id\" FROM \"sys_tables\" WHERE \"db_id\"=?)",
       {dbId}, [&](const store::Row& r) { s.columnNames[r.Int(0)].insert(r.Text(1)); });
+  store::SysTableKeys keys = store::SysTableKeys::ListByDbId(dbId);
+  for (auto& index : keys.Indexes) s.keys[index.TableId].Indexes.push_back(std::move(index));
+  for (auto& fk : keys.ForeignKeys) s.keys[fk.TableId].ForeignKeys.push_back(std::move(fk));
   return s;
 }
 
@@ -83,6 +93,9 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
   const int64_t profileId = WholeNumberOrZero(dbId);
+  // The keys of all named tables at once rather than per table.
+  target::KeysByTable keys = IsDoris(conn.DbType) ? target::DorisTableService::ListKeys(conn, tableNames)
+                                                  : target::MysqlTableService::ListKeys(conn, tableNames);
   std::size_t done = 0;
   for (const auto& name : tableNames) {
     auto table = LookUpTable(conn, name);
@@ -93,7 +106,8 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
     table->DBColumns = ReadColumns(conn, name);
     store::SysTables record = GenSqliteTable(dbId, *table);
     record.DbId = profileId;
-    record.Create();
+    store::SysTableKeys tableKeys = KeysOf(keys, name);
+    record.Create(tableKeys);
     if (progress) progress(++done, tableNames.size());
   }
 }
@@ -111,6 +125,15 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
   target::DbConn& conn = *held;
   auto tables = IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
                                         : target::MysqlTableService::ListAllTables(conn, true);
+  target::KeysByTable keys;
+  if (IsDoris(profile.DbType)) {
+    std::vector<std::string> names;
+    names.reserve(tables.size());
+    for (const auto& t : tables) names.push_back(t.TableName);
+    keys = target::DorisTableService::ListKeys(conn, names);
+  } else {
+    keys = target::MysqlTableService::ListKeys(conn);
+  }
   StoredProfile stored = ReadStoredProfile(profile.Id);
 
   // Every merge is done before the first creation.
@@ -129,6 +152,7 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     auto cols = stored.columnNames.find(it->second);
     AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
                          t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{});
+    SysColumnService::SyncKeys(it->second, stored.keys[it->second], KeysOf(keys, t.TableName));
     handled();
   }
 
@@ -142,7 +166,8 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
         MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
                  Time::Now());
     record.DbId = profile.Id;
-    record.Create();
+    store::SysTableKeys tableKeys = KeysOf(keys, t->TableName);
+    record.Create(tableKeys);
     // The catalogue row is not needed any more; free its columns early.
     t->DBColumns.reset();
     t->CreateSql.clear();

@@ -341,4 +341,71 @@ store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable&
   return t;
 }
 
+store::SysTableKeys MapKeys(const target::DBTableKeys& keys) {
+  store::SysTableKeys out;
+  out.Indexes.reserve(keys.Indexes.size());
+  for (const auto& source : keys.Indexes) {
+    store::SysIndexes& index = out.Indexes.emplace_back();
+    index.IndexName = source.IndexName;
+    index.Unique = source.Unique;
+    index.IndexType = source.IndexType;
+    index.Columns.emplace();
+    for (const auto& part : source.Columns) {
+      store::SysIndexColumns& c = index.Columns->emplace_back();
+      c.ColumnName = part.ColumnName;
+      c.SubPart = part.SubPart;
+    }
+  }
+  out.ForeignKeys.reserve(keys.ForeignKeys.size());
+  for (const auto& source : keys.ForeignKeys) {
+    store::SysForeignKeys& fk = out.ForeignKeys.emplace_back();
+    fk.FkName = source.FkName;
+    fk.RefSchema = source.RefSchema;
+    fk.RefTableName = source.RefTableName;
+    fk.UpdateRule = source.UpdateRule;
+    fk.DeleteRule = source.DeleteRule;
+    fk.Columns.emplace();
+    for (const auto& pair : source.Columns) {
+      store::SysForeignKeyColumns& c = fk.Columns->emplace_back();
+      c.ColumnName = pair.ColumnName;
+      c.RefColumnName = pair.RefColumnName;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Equal lists of key parts (a list not loaded counts as empty).
+template <class Part, class Same>
+bool SameParts(const std::optional<std::vector<Part>>& a, const std::optional<std::vector<Part>>& b, Same same) {
+  static const std::vector<Part> kNone;
+  const auto& x = a ? *a : kNone;
+  const auto& y = b ? *b : kNone;
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), same);
+}
+
+bool SameIndex(const store::SysIndexes& a, const store::SysIndexes& b) {
+  return a.IndexName == b.IndexName && a.Unique == b.Unique && a.IndexType == b.IndexType &&
+         SameParts(a.Columns, b.Columns, [](const store::SysIndexColumns& x, const store::SysIndexColumns& y) {
+           return x.ColumnName == y.ColumnName && x.SubPart == y.SubPart;
+         });
+}
+
+bool SameForeignKey(const store::SysForeignKeys& a, const store::SysForeignKeys& b) {
+  return a.FkName == b.FkName && a.RefSchema == b.RefSchema && a.RefTableName == b.RefTableName &&
+         a.UpdateRule == b.UpdateRule && a.DeleteRule == b.DeleteRule &&
+         SameParts(a.Columns, b.Columns, [](const store::SysForeignKeyColumns& x, const store::SysForeignKeyColumns& y) {
+           return x.ColumnName == y.ColumnName && x.RefColumnName == y.RefColumnName;
+         });
+}
+
+}  // namespace
+
+bool SameKeys(const store::SysTableKeys& a, const store::SysTableKeys& b) {
+  return std::equal(a.Indexes.begin(), a.Indexes.end(), b.Indexes.begin(), b.Indexes.end(), SameIndex) &&
+         std::equal(a.ForeignKeys.begin(), a.ForeignKeys.end(), b.ForeignKeys.begin(), b.ForeignKeys.end(),
+                    SameForeignKey);
+}
+
 }  // namespace vintrel::meta

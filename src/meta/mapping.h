@@ -7,7 +7,8 @@
 // the generated languages. Types: TypesOf derives the two
 // target languages' field types and the form control from a column type.
 // Records: MapColumn and MapTable build the SysColumns / SysTables records
-// of a fresh import with their default flags.
+// of a fresh import with their default flags, MapKeys the stored indexes and
+// foreign keys of a table.
 //
 // Case mapping of single characters is Unicode simple case mapping, taken
 // from the C library's C.UTF-8 locale (towupper_l / towlower_l), so it
@@ -27,6 +28,7 @@
 namespace vintrel::target {
 struct DBColumn;
 struct MysqlTable;
+struct DBTableKeys;
 }  // namespace vintrel::target
 
 namespace vintrel::meta {
@@ -107,5 +109,12 @@ store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort);
 // the table's own (empty unless the caller filled it).
 store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
                           const std::vector<target::DBColumn>& columns, const Time& now);
+
+// The stored form of a table's catalogue keys, in the catalogue's order;
+// ids and table ids are left for the store to set.
+store::SysTableKeys MapKeys(const target::DBTableKeys& keys);
+// True when `a` and `b` describe the same keys in the same order (names,
+// kinds, uniqueness, rules, key parts), whatever their ids.
+bool SameKeys(const store::SysTableKeys& a, const store::SysTableKeys& b);
 
 }  // namespace vintrel::meta

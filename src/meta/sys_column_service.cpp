@@ -67,6 +67,18 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);
+
+  const std::vector<std::string> names{std::string(tableName)};
+  auto keys = dbType == "doris" ? target::DorisTableService::ListKeys(conn, names)
+                                : target::MysqlTableService::ListKeys(conn, names);
+  auto found = keys.find(tableName);
+  SyncKeys(stored.Id, store::SysTableKeys::LoadByTableId(stored.Id),
+           MapKeys(found == keys.end() ? target::DBTableKeys{} : found->second));
+}
+
+void SysColumnService::SyncKeys(int64_t tableId, const store::SysTableKeys& stored, store::SysTableKeys current) {
+  if (SameKeys(stored, current)) return;
+  current.Replace(tableId);
 }
 
 }  // namespace vintrel::meta

@@ -71,11 +71,13 @@ std::vector<std::string> SysTableService::ListAllSysTableName(int64_t dbId, stor
 
 void SysTableService::ClearSysTable(store::Store& db) {
   auto conn = db.Acquire();
-  // Both tables in one transaction: a failure must neither be reported as
-  // success nor leave columns behind whose tables are gone.
+  // All in one transaction: a failure must neither be reported as success
+  // nor leave columns or keys behind whose tables are gone.
   store::Transaction tx(*conn);
-  conn->Exec("DELETE FROM \"sys_tables\"");
-  conn->Exec("DELETE FROM \"sys_columns\"");
+  for (std::string_view table : {store::SysTables::TableName(), store::SysColumns::TableName(),
+                                 store::SysIndexes::TableName(), store::SysIndexColumns::TableName(),
+                                 store::SysForeignKeys::TableName(), store::SysForeignKeyColumns::TableName()})
+    conn->Exec("DELETE FROM " + store::QuoteIdent(table));
   tx.Commit();
 }
 

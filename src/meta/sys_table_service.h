@@ -40,19 +40,21 @@ using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 namespace SysTableService {
 // Imports the tables named in `tableNames` (in that order) from the target
-// of profile `dbId`. A name already imported is imported again (a second
-// record). Throws MetaError at the first name the target does not have
-// ("表不存在：" + name), keeping the tables stored for earlier names; throws
-// TargetError when the profile is unknown or unreachable or the catalogue
-// cannot be read, StoreError when a store write fails. `progress` counts
-// the names.
+// of profile `dbId`, each with its columns, indexes and foreign keys (the
+// keys of all named tables read at once). A name already imported is
+// imported again (a second record). Throws MetaError at the first name the
+// target does not have ("表不存在：" + name), keeping the tables stored for
+// earlier names; throws TargetError when the profile is unknown or
+// unreachable or the catalogue cannot be read, StoreError when a store write
+// fails. `progress` counts the names.
 void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
                     const ImportProgress& progress = {});
 
 // Imports every table and view of the profile's schema that is not stored
-// yet for the profile (with its create statement) and appends to the
-// stored ones the columns they lack (SysColumnService::Append2SysTable).
-// Returns the number of tables and views the catalogue listed. Throws
+// yet for the profile (with its create statement and keys) and appends to
+// the stored ones the columns they lack, bringing their keys up to date (as
+// SysColumnService::Append2SysTable does, from one read of the whole
+// schema). Returns the number of tables and views the catalogue listed. Throws
 // MetaError "数据文件访问错误！" when the profile cannot be read, the
 // reader's TargetError or the store's StoreError otherwise. `progress`
 // counts the catalogue's tables and views, merged or created.
@@ -82,8 +84,9 @@ void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = stor
 // store fails.
 std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = store::Db());
 
-// Deletes every stored table and every stored column in one transaction,
-// so that a failure leaves both as they were. Throws StoreError.
+// Deletes every stored table with every stored column and key in one
+// transaction, so that a failure leaves them all as they were. Throws
+// StoreError.
 void ClearSysTable(store::Store& db = store::Db());
 }  // namespace SysTableService
 

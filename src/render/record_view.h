@@ -185,6 +185,49 @@ class RecordView : public tmpl::Record {
   std::array<tmpl::Value, kFieldCount> nested_{};
 };
 
+// A record view with further named values beside the record's own fields:
+// what a caller works out for a record and shows with it, such as the
+// anchor of a table's section in a document or the keys listed with the
+// table. An extra value hides a field of the same name. The record is
+// borrowed as by RecordView; the extra values are held by the view.
+template <store::Described R>
+class RecordViewWith : public tmpl::Record {
+ public:
+  using Extras = std::vector<std::pair<std::string, tmpl::Value>>;
+
+  RecordViewWith(const R& record, Extras extras) : base_(record), extras_(std::move(extras)) {}
+
+  std::optional<tmpl::Value> Field(std::string_view name) const override {
+    for (const auto& [extra, value] : extras_)
+      if (extra == name) return value;
+    return base_.Field(name);
+  }
+
+  std::vector<std::string_view> FieldNames() const override {
+    std::vector<std::string_view> names;
+    for (std::string_view name : base_.FieldNames())
+      if (!IsExtra(name)) names.push_back(name);
+    for (const auto& extra : extras_) names.push_back(extra.first);
+    return names;
+  }
+
+  std::string_view TypeName() const override { return base_.TypeName(); }
+
+ private:
+  bool IsExtra(std::string_view name) const {
+    return std::any_of(extras_.begin(), extras_.end(), [&](const auto& e) { return e.first == name; });
+  }
+
+  RecordView<R> base_;
+  Extras extras_;
+};
+
+// `record` with `extras` as a template value (a shared RecordViewWith).
+template <store::Described R>
+tmpl::Value RecordValueWith(const R& record, typename RecordViewWith<R>::Extras extras) {
+  return tmpl::Value::RecordOf(std::make_shared<const RecordViewWith<R>>(record, std::move(extras)));
+}
+
 // `record` as a template value (a shared view that borrows the record).
 template <store::Described R>
 tmpl::Value RecordValue(const R& record) {

@@ -41,14 +41,13 @@ void FillTable(Connection& conn, SysTables& target, SysTables&& row) {
   target = std::move(row);
 }
 
-// The tables selected by `where` (ascending id), each with its columns, read
-// from one state of the store so that an import committing meanwhile cannot
-// split a table from its columns. One pass over the columns instead of one
-// scan per table: sys_columns has no index on table_id, so per-table reads
-// would cost tables x columns.
+// The tables selected by `where` (ascending id), each with its columns. The
+// caller reads inside a ReadSnapshot so that an import committing meanwhile
+// cannot split a table from its columns. One pass over the columns instead
+// of one scan per table: sys_columns has no index on table_id, so per-table
+// reads would cost tables x columns.
 std::vector<SysTables> TablesWithColumns(Connection& conn, const std::string& where,
                                          const std::vector<SqlValue>& args) {
-  ReadSnapshot snapshot(conn);
   auto tables = SelectRows<SysTables>(conn, where + " ORDER BY \"id\"", args);
   std::unordered_map<int64_t, size_t> byId;
   byId.reserve(tables.size());
@@ -68,6 +67,96 @@ std::vector<SysTables> TablesWithColumns(Connection& conn, const std::string& wh
     if (it != byId.end()) tables[it->second].Columns->push_back(std::move(c));
   }
   return tables;
+}
+
+// How each kind of key reaches its columns: the column record, its field
+// naming the owning key, and that field's store column.
+template <class Key>
+struct KeyParts;
+template <>
+struct KeyParts<SysIndexes> {
+  using Part = SysIndexColumns;
+  static constexpr int64_t SysIndexColumns::*owner = &SysIndexColumns::IndexId;
+  static constexpr std::string_view ownerColumn = "index_id";
+};
+template <>
+struct KeyParts<SysForeignKeys> {
+  using Part = SysForeignKeyColumns;
+  static constexpr int64_t SysForeignKeyColumns::*owner = &SysForeignKeyColumns::ForeignKeyId;
+  static constexpr std::string_view ownerColumn = "foreign_key_id";
+};
+
+// The keys of kind Key of the tables that `tableWhere` selects from
+// sys_tables (the condition of TablesWithColumns), each with its columns, in
+// ascending id. Two statements whatever the number of tables, as above.
+template <class Key>
+std::vector<Key> KeysWithParts(Connection& conn, const std::string& tableWhere,
+                               const std::vector<SqlValue>& args) {
+  using Parts = KeyParts<Key>;
+  const std::string ofTables = R"("table_id" IN (SELECT "id" FROM "sys_tables" )" + tableWhere + ")";
+  auto keys = SelectRows<Key>(conn, "WHERE " + ofTables + R"( ORDER BY "id")", args);
+  std::unordered_map<int64_t, size_t> byId;
+  byId.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i].Columns.emplace();
+    byId.emplace(keys[i].Id, i);
+  }
+  auto parts = SelectRows<typename Parts::Part>(
+      conn,
+      "WHERE " + QuoteIdent(Parts::ownerColumn) + " IN (SELECT \"id\" FROM " +
+          QuoteIdent(Schema<Key>::table) + " WHERE " + ofTables + ") ORDER BY \"id\"",
+      args);
+  for (auto& part : parts) {
+    auto it = byId.find(part.*Parts::owner);
+    if (it != byId.end()) keys[it->second].Columns->push_back(std::move(part));
+  }
+  return keys;
+}
+
+SysTableKeys KeysOfTables(Connection& conn, const std::string& tableWhere,
+                          const std::vector<SqlValue>& args) {
+  return {KeysWithParts<SysIndexes>(conn, tableWhere, args),
+          KeysWithParts<SysForeignKeys>(conn, tableWhere, args)};
+}
+
+// Inserts `keys` with their columns as keys of table `tableId`; the store
+// assigns every id, which the records receive.
+template <class Key>
+void InsertKeys(Connection& conn, std::vector<Key>& keys, int64_t tableId) {
+  using Parts = KeyParts<Key>;
+  for (auto& key : keys) {
+    key.Id = 0;
+    key.TableId = tableId;
+    InsertRow(conn, key);
+    if (!key.Columns) continue;
+    for (auto& part : *key.Columns) {
+      part.Id = 0;
+      part.*Parts::owner = key.Id;
+      InsertRow(conn, part);
+    }
+  }
+}
+
+void InsertTableKeys(Connection& conn, SysTableKeys& keys, int64_t tableId) {
+  InsertKeys(conn, keys.Indexes, tableId);
+  InsertKeys(conn, keys.ForeignKeys, tableId);
+}
+
+template <class Key>
+void DeleteKeys(Connection& conn, int64_t tableId) {
+  using Parts = KeyParts<Key>;
+  const std::string keyTable = QuoteIdent(Schema<Key>::table);
+  conn.Cached("DELETE FROM " + QuoteIdent(Schema<typename Parts::Part>::table) + " WHERE " +
+              QuoteIdent(Parts::ownerColumn) + " IN (SELECT \"id\" FROM " + keyTable +
+              " WHERE \"table_id\"=?)")
+      .BindInt(1, tableId)
+      .Run();
+  conn.Cached("DELETE FROM " + keyTable + " WHERE \"table_id\"=?").BindInt(1, tableId).Run();
+}
+
+void DeleteTableKeys(Connection& conn, int64_t tableId) {
+  DeleteKeys<SysIndexes>(conn, tableId);
+  DeleteKeys<SysForeignKeys>(conn, tableId);
 }
 
 }  // namespace
@@ -191,28 +280,46 @@ SysTables& SysTables::LoadByTableName(Store& db) {
 
 std::vector<SysTables> SysTables::GetTree(Store& db) {
   auto conn = db.Acquire();
+  ReadSnapshot snapshot(*conn);
   return TablesWithColumns(*conn, "", {});
 }
 
 std::vector<SysTables> SysTables::ListByDbId(int64_t dbId, Store& db) {
   auto conn = db.Acquire();
+  ReadSnapshot snapshot(*conn);
   return TablesWithColumns(*conn, "WHERE \"db_id\"=?", {dbId});
 }
 
-SysTables& SysTables::Create(Store& db) {
-  // Work on a copy: the record changes only once everything is committed.
-  SysTables table = *this;
+std::vector<SysTables> SysTables::ListByDbId(int64_t dbId, SysTableKeys& keys, Store& db) {
   auto conn = db.Acquire();
-  // Table and columns in one transaction: a table must never be left stored
-  // without the columns it was created with.
+  ReadSnapshot snapshot(*conn);
+  auto tables = TablesWithColumns(*conn, "WHERE \"db_id\"=?", {dbId});
+  keys = KeysOfTables(*conn, "WHERE \"db_id\"=?", {dbId});
+  return tables;
+}
+
+SysTables& SysTables::Create(Store& db) {
+  SysTableKeys none;
+  return Create(none, db);
+}
+
+SysTables& SysTables::Create(SysTableKeys& keys, Store& db) {
+  // Work on copies: the records change only once everything is committed.
+  SysTables table = *this;
+  SysTableKeys storedKeys = keys;
+  auto conn = db.Acquire();
+  // Table, columns and keys in one transaction: a table must never be left
+  // stored without the columns and keys it was created with.
   Transaction tx(*conn);
   InsertRow(*conn, table);
   if (table.Columns) {
     for (auto& c : *table.Columns) c.TableId = table.Id;
     InsertColumns(*conn, *table.Columns);
   }
+  InsertTableKeys(*conn, storedKeys, table.Id);
   tx.Commit();
   *this = std::move(table);
+  keys = std::move(storedKeys);
   return *this;
 }
 
@@ -265,6 +372,7 @@ void SysTables::Delete(Store& db) const {
   Transaction tx(*conn);
   conn->Cached("DELETE FROM \"sys_tables\" WHERE \"id\"=?").BindInt(1, Id).Run();
   conn->Cached("DELETE FROM \"sys_columns\" WHERE \"table_id\"=?").BindInt(1, Id).Run();
+  DeleteTableKeys(*conn, Id);
   tx.Commit();
 }
 
@@ -274,6 +382,30 @@ void SysTables::UpdateColById(int64_t id, std::string_view column, std::string_v
   Transaction tx(*conn);
   UpdateNamedColumn<SysTables>(*conn, id, column, value);
   tx.Commit();
+}
+
+// ---- SysTableKeys ---------------------------------------------------------------
+
+SysTableKeys SysTableKeys::LoadByTableId(int64_t tableId, Store& db) {
+  auto conn = db.Acquire();
+  ReadSnapshot snapshot(*conn);
+  return KeysOfTables(*conn, "WHERE \"id\"=?", {tableId});
+}
+
+SysTableKeys SysTableKeys::ListByDbId(int64_t dbId, Store& db) {
+  auto conn = db.Acquire();
+  ReadSnapshot snapshot(*conn);
+  return KeysOfTables(*conn, "WHERE \"db_id\"=?", {dbId});
+}
+
+void SysTableKeys::Replace(int64_t tableId, Store& db) {
+  SysTableKeys stored = *this;
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  DeleteTableKeys(*conn, tableId);
+  InsertTableKeys(*conn, stored, tableId);
+  tx.Commit();
+  *this = std::move(stored);
 }
 
 // ---- BizMember ----------------------------------------------------------------

@@ -1,9 +1,12 @@
 // The records kept in the local store and the operations they carry.
 //
-// Five records map onto the five store tables: SysDb (a connection profile),
+// Nine records map onto the nine store tables: SysDb (a connection profile),
 // SysTables (an imported table with its code-generation attributes and its
 // columns), SysColumns (an imported column), BizMember (a member of the member
-// login) and Report (a generated file). Each embeds the common base Model.
+// login), Report (a generated file), and the keys of imported tables as the
+// target's catalogue describes them: SysIndexes with their SysIndexColumns,
+// SysForeignKeys with their SysForeignKeyColumns. Each embeds the common base
+// Model.
 // How fields become columns, JSON keys and form keys is described once per
 // record in store/schema.h; this header only holds the plain data and the
 // operations.
@@ -149,6 +152,70 @@ struct SysColumns : Model {
   static void InsertBatch(std::vector<SysColumns>& columns, Store& db = Db());
 };
 
+// One key part of a stored index, in key order.
+struct SysIndexColumns : Model {
+  int64_t IndexId = 0;  // id of the owning sys_indexes row
+  std::string ColumnName;
+  int64_t SubPart = 0;  // indexed length of a prefix key part; 0: the whole column
+
+  static constexpr std::string_view TableName() { return "sys_index_columns"; }
+};
+
+// One index of an imported table.
+struct SysIndexes : Model {
+  int64_t TableId = 0;
+  std::string IndexName;  // "PRIMARY" for the primary key
+  bool Unique = false;
+  // The catalogue's kind: BTREE, HASH, FULLTEXT, SPATIAL; Doris: INVERTED,
+  // BITMAP, NGRAM_BF.
+  std::string IndexType;
+  std::optional<std::vector<SysIndexColumns>> Columns;  // JSON only; key order; null until loaded
+
+  static constexpr std::string_view TableName() { return "sys_indexes"; }
+};
+
+// One column pair of a stored foreign key: the referencing column and the
+// column it refers to, in key order.
+struct SysForeignKeyColumns : Model {
+  int64_t ForeignKeyId = 0;  // id of the owning sys_foreign_keys row
+  std::string ColumnName;
+  std::string RefColumnName;
+
+  static constexpr std::string_view TableName() { return "sys_foreign_key_columns"; }
+};
+
+// One foreign key of an imported table.
+struct SysForeignKeys : Model {
+  int64_t TableId = 0;
+  std::string FkName;        // the constraint's name
+  std::string RefSchema;     // schema of the referenced table
+  std::string RefTableName;  // the referenced table
+  std::string UpdateRule;    // ON UPDATE: CASCADE, RESTRICT, SET NULL, NO ACTION, SET DEFAULT
+  std::string DeleteRule;    // ON DELETE, the same words
+  std::optional<std::vector<SysForeignKeyColumns>> Columns;  // JSON only; key order; null until loaded
+
+  static constexpr std::string_view TableName() { return "sys_foreign_keys"; }
+};
+
+// Indexes and foreign keys of stored tables (each names its table by
+// TableId), each with its columns; read and written together.
+struct SysTableKeys {
+  std::vector<SysIndexes> Indexes;
+  std::vector<SysForeignKeys> ForeignKeys;
+
+  bool empty() const { return Indexes.empty() && ForeignKeys.empty(); }
+
+  // The keys of stored table `tableId` in ascending id (the order they were
+  // stored in), each with its columns; empty lists when there are none.
+  static SysTableKeys LoadByTableId(int64_t tableId, Store& db = Db());
+  // The keys of every stored table of profile `dbId`, as LoadByTableId.
+  static SysTableKeys ListByDbId(int64_t dbId, Store& db = Db());
+  // Replaces the stored keys of table `tableId` by these, in one
+  // transaction: every key and key column receives its new id, and every
+  // key `tableId`. On failure nothing changes and the StoreError is thrown.
+  void Replace(int64_t tableId, Store& db = Db());
+};
+
 // One imported table with its code-generation attributes.
 struct SysTables : Model {
   int64_t DbId = 0;
@@ -201,11 +268,17 @@ struct SysTables : Model {
   // As GetTree for the tables of profile `dbId` (one read of the columns
   // for all of them).
   static std::vector<SysTables> ListByDbId(int64_t dbId, Store& db = Db());
+  // As ListByDbId, and the keys of those tables into `keys` (each with its
+  // columns, in ascending id), all read from one state of the store.
+  static std::vector<SysTables> ListByDbId(int64_t dbId, SysTableKeys& keys, Store& db = Db());
   // Inserts this table and its `Columns` (list order) in one transaction:
   // `Sort` 0 becomes 100, the new id is written into `Id` and every column's
   // `TableId`, and each column receives its id. On failure nothing is stored,
   // the record keeps its ids, and the StoreError is thrown.
   SysTables& Create(Store& db = Db());
+  // As Create, storing `keys` with the table in the same transaction; each
+  // key receives the new table id and its own id.
+  SysTables& Create(SysTableKeys& keys, Store& db = Db());
   // Non-zero update of the table row `Id`; then fills FkTableNameClass and
   // FkTableNamePackage of every column that names a foreign table (from the
   // stored table of that name, highest id winning, else derived from the
@@ -214,8 +287,8 @@ struct SysTables : Model {
   // reported). Throws when the table update or the foreign-table read fails.
   // Returns the empty record.
   SysTables Update(Store& db = Db());
-  // Deletes the table row `Id` and its columns in one transaction. A missing
-  // id deletes nothing and is no error.
+  // Deletes the table row `Id`, its columns and its keys in one transaction.
+  // A missing id deletes nothing and is no error.
   void Delete(Store& db = Db()) const;
   // As SysColumns::UpdateColById for sys_tables, inside a transaction that
   // is rolled back on failure.

@@ -13,8 +13,8 @@
 //   if (auto f = FindField(table, "TbName")) { const std::string* s = std::get_if<...>(&*f); }
 //
 // Value kinds a field can have: std::string, int64_t, bool, Time, Params (a
-// nested record) and std::optional<std::vector<SysColumns>> (a list of
-// records, empty optional when not loaded).
+// nested record) and std::optional<std::vector<R>> (a list of records, empty
+// optional when not loaded: the columns of a table or of a key).
 #pragma once
 
 #include <cstdint>
@@ -221,6 +221,68 @@ struct Schema<Report> {
       kModelId, kModelTail);
 };
 
+template <>
+struct Schema<SysIndexes> {
+  using I = SysIndexes;
+  static constexpr std::string_view table = I::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("TableId", &I::TableId, "table_id", "tableId", "TableId"),
+          Col("IndexName", &I::IndexName, "index_name", "indexName", "IndexName"),
+          Col("Unique", &I::Unique, "is_unique", "unique", "Unique"),
+          Col("IndexType", &I::IndexType, "index_type", "indexType", "IndexType"),
+          JsonOnly("Columns", &I::Columns, "columns"),
+      },
+      kModelTail);
+};
+
+template <>
+struct Schema<SysIndexColumns> {
+  using P = SysIndexColumns;
+  static constexpr std::string_view table = P::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("IndexId", &P::IndexId, "index_id", "indexId", "IndexId"),
+          Col("ColumnName", &P::ColumnName, "column_name", "columnName", "ColumnName"),
+          Col("SubPart", &P::SubPart, "sub_part", "subPart", "SubPart"),
+      },
+      kModelTail);
+};
+
+template <>
+struct Schema<SysForeignKeys> {
+  using F = SysForeignKeys;
+  static constexpr std::string_view table = F::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("TableId", &F::TableId, "table_id", "tableId", "TableId"),
+          Col("FkName", &F::FkName, "fk_name", "fkName", "FkName"),
+          Col("RefSchema", &F::RefSchema, "ref_schema", "refSchema", "RefSchema"),
+          Col("RefTableName", &F::RefTableName, "ref_table_name", "refTableName", "RefTableName"),
+          Col("UpdateRule", &F::UpdateRule, "update_rule", "updateRule", "UpdateRule"),
+          Col("DeleteRule", &F::DeleteRule, "delete_rule", "deleteRule", "DeleteRule"),
+          JsonOnly("Columns", &F::Columns, "columns"),
+      },
+      kModelTail);
+};
+
+template <>
+struct Schema<SysForeignKeyColumns> {
+  using P = SysForeignKeyColumns;
+  static constexpr std::string_view table = P::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("ForeignKeyId", &P::ForeignKeyId, "foreign_key_id", "foreignKeyId", "ForeignKeyId"),
+          Col("ColumnName", &P::ColumnName, "column_name", "columnName", "ColumnName"),
+          Col("RefColumnName", &P::RefColumnName, "ref_column_name", "refColumnName", "RefColumnName"),
+      },
+      kModelTail);
+};
+
 // Not a table: only JSON (and field lookup) use it.
 template <>
 struct Schema<Params> {
@@ -251,7 +313,9 @@ void ForEachField(const R& r, F&& f) {
 
 // A field of a record reached by name at run time.
 using FieldRef = std::variant<const std::string*, const int64_t*, const bool*, const Time*,
-                              const Params*, const std::optional<std::vector<SysColumns>>*>;
+                              const Params*, const std::optional<std::vector<SysColumns>>*,
+                              const std::optional<std::vector<SysIndexColumns>>*,
+                              const std::optional<std::vector<SysForeignKeyColumns>>*>;
 
 // The field of `r` whose field name is `name` (exact match), or empty.
 template <Described R>

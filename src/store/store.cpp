@@ -102,6 +102,10 @@ void Store::Migrate() {
   MigrateTable<SysDb>(*conn);
   MigrateTable<Report>(*conn);
   MigrateTable<SysColumns>(*conn);
+  MigrateTable<SysIndexes>(*conn);
+  MigrateTable<SysIndexColumns>(*conn);
+  MigrateTable<SysForeignKeys>(*conn);
+  MigrateTable<SysForeignKeyColumns>(*conn);
 }
 
 std::vector<std::string> Store::QueryTexts(std::string_view sql, const std::vector<SqlValue>& args) {

@@ -1,6 +1,8 @@
 // The MySQL and Doris catalogue readers and the raw-query helpers (see catalog.h).
 #include "target/catalog.h"
 
+#include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 #include "core/log.h"
@@ -69,6 +71,122 @@ void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> column
     auto it = byTable.find(t.TableName);
     t.DBColumns = it == byTable.end() ? std::vector<DBColumn>{} : it->second;
   }
+}
+
+// A whole number in catalogue text; 0 for NULL, empty or anything else.
+int64_t NumberOr0(std::string_view text) {
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+// " AND <column> IN (?,?,...)" with the names appended to `args`.
+std::string InNames(std::string_view column, const std::vector<std::string>& names, std::vector<SqlValue>& args) {
+  std::string sql = " AND " + std::string(column) + " IN (";
+  for (size_t i = 0; i < names.size(); ++i) {
+    sql += i ? ",?" : "?";
+    args.emplace_back(names[i]);
+  }
+  return sql + ")";
+}
+
+// Gathers the rows of a catalogue that lists one key part per row into
+// whole keys, keeping the order in which each key first appears; the parts
+// are put in order by their position afterwards.
+template <class Key>
+class KeyGatherer {
+ public:
+  // The key named `keyName` of table `tableName`, made by `make` the first time.
+  template <class Make>
+  Key& At(const std::string& tableName, const std::string& keyName, Make&& make) {
+    auto [it, fresh] = index_.try_emplace(tableName + '\0' + keyName, keys_.size());
+    if (fresh) {
+      keys_.push_back(make());
+      positions_.emplace_back();
+    }
+    return keys_[it->second];
+  }
+  // The key named `keyName` of table `tableName`, or null when there is none.
+  Key* Find(const std::string& tableName, const std::string& keyName) {
+    auto it = index_.find(tableName + '\0' + keyName);
+    return it == index_.end() ? nullptr : &keys_[it->second];
+  }
+  // Records the position of the part just appended to `key`.
+  void Positioned(const Key& key, int64_t position) { positions_[&key - keys_.data()].push_back(position); }
+
+  std::vector<Key> Take() {
+    for (size_t k = 0; k < keys_.size(); ++k) SortParts(keys_[k].Columns, positions_[k]);
+    return std::move(keys_);
+  }
+
+ private:
+  template <class Part>
+  static void SortParts(std::vector<Part>& parts, const std::vector<int64_t>& positions) {
+    if (positions.size() != parts.size()) return;
+    std::vector<size_t> order(parts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return positions[a] < positions[b]; });
+    std::vector<Part> sorted;
+    sorted.reserve(parts.size());
+    for (size_t i : order) sorted.push_back(std::move(parts[i]));
+    parts = std::move(sorted);
+  }
+
+  std::unordered_map<std::string, size_t> index_;
+  std::vector<Key> keys_;
+  std::vector<std::vector<int64_t>> positions_;
+};
+
+// Reads the keys of the schema's tables; `tableNames` limits them when given.
+KeysByTable ReadMysqlKeys(DbConn& conn, const std::vector<std::string>* tableNames) {
+  Pool& db = conn.GetOrmDB();
+  auto query = [&](std::string sql, std::string_view schemaColumn, std::string_view tail) {
+    std::vector<SqlValue> args{conn.DbName};
+    sql += " WHERE " + std::string(schemaColumn) + " = ?";
+    if (tableNames) sql += InNames("TABLE_NAME", *tableNames, args);
+    sql += tail;
+    return db.Query(sql, args);
+  };
+
+  // No ORDER BY: the server lists a table's indexes as its create statement
+  // does (primary key first), which is the order a reader expects.
+  KeyGatherer<DBIndex> indexes;
+  auto stats = query("SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, INDEX_TYPE "
+                     "FROM information_schema.STATISTICS",
+                     "TABLE_SCHEMA", "");
+  for (const auto& r : stats.rows) {
+    DBIndex& index = indexes.At(Cell(r, 0), Cell(r, 1), [&] {
+      return DBIndex{Cell(r, 0), Cell(r, 1), Cell(r, 2) == "0", Cell(r, 6), {}};
+    });
+    index.Columns.push_back({Cell(r, 4), NumberOr0(Cell(r, 5))});
+    indexes.Positioned(index, NumberOr0(Cell(r, 3)));
+  }
+
+  KeyGatherer<DBForeignKey> foreignKeys;
+  auto usage = query("SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA, "
+                     "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE",
+                     "TABLE_SCHEMA", " AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY TABLE_NAME, CONSTRAINT_NAME");
+  for (const auto& r : usage.rows) {
+    DBForeignKey& fk = foreignKeys.At(Cell(r, 0), Cell(r, 1), [&] {
+      return DBForeignKey{Cell(r, 0), Cell(r, 1), Cell(r, 4), Cell(r, 5), "", "", {}};
+    });
+    fk.Columns.push_back({Cell(r, 2), Cell(r, 6)});
+    foreignKeys.Positioned(fk, NumberOr0(Cell(r, 3)));
+  }
+  auto rules = query("SELECT TABLE_NAME, CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
+                     "FROM information_schema.REFERENTIAL_CONSTRAINTS",
+                     "CONSTRAINT_SCHEMA", "");
+  for (const auto& r : rules.rows) {
+    if (DBForeignKey* fk = foreignKeys.Find(Cell(r, 0), Cell(r, 1))) {
+      fk->UpdateRule = Cell(r, 2);
+      fk->DeleteRule = Cell(r, 3);
+    }
+  }
+
+  KeysByTable out;
+  for (auto& index : indexes.Take()) out[index.TableName].Indexes.push_back(std::move(index));
+  for (auto& fk : foreignKeys.Take()) out[fk.TableName].ForeignKeys.push_back(std::move(fk));
+  return out;
 }
 
 }  // namespace
@@ -245,6 +363,13 @@ void MysqlTableService::AlterTableComment(DbConn& conn, std::string_view tableNa
   lease->Query(sql);
 }
 
+KeysByTable MysqlTableService::ListKeys(DbConn& conn) { return ReadMysqlKeys(conn, nullptr); }
+
+KeysByTable MysqlTableService::ListKeys(DbConn& conn, const std::vector<std::string>& tableNames) {
+  if (tableNames.empty()) return {};
+  return ReadMysqlKeys(conn, &tableNames);
+}
+
 // ---- Doris reader -----------------------------------------------------------
 
 std::vector<MysqlTable> DorisTableService::ListAllTables(std::string_view dbId, bool withCols) {
@@ -344,6 +469,34 @@ std::vector<DBColumn> DorisTableService::mergeCols(std::vector<DBColumn> cols, c
     }
   }
   return cols;
+}
+
+KeysByTable DorisTableService::ListKeys(DbConn& conn, const std::vector<std::string>& tableNames) {
+  KeysByTable out;
+  for (const auto& name : tableNames) {
+    std::vector<RawRow> rows;
+    try {
+      rows = CommonService::RawListMap(conn.GetOrmDB(), "SHOW INDEX FROM " + QuoteIdentifier(name));
+    } catch (const TargetError& e) {
+      // Views answer with an error too; the table is simply left without indexes.
+      VLOG_INFO(log::Target(), "reading the indexes of " + QuoteIdentifier(name) + " failed: " + e.what());
+      continue;
+    }
+    std::vector<DBIndex> indexes;
+    for (const auto& r : rows) {
+      std::string keyName = ValueOf(r, "Key_name");
+      auto it = std::find_if(indexes.begin(), indexes.end(), [&](const DBIndex& i) { return i.IndexName == keyName; });
+      if (it == indexes.end()) {
+        indexes.push_back({name, keyName, ValueOf(r, "Non_unique") == "0", ValueOf(r, "Index_type"), {}});
+        it = indexes.end() - 1;
+      }
+      // Doris names all columns of an index in one cell, separated by commas.
+      for (const std::string& column : Split(ValueOf(r, "Column_name"), ','))
+        if (!column.empty()) it->Columns.push_back({column, NumberOr0(ValueOf(r, "Sub_part"))});
+    }
+    if (!indexes.empty()) out[name].Indexes = std::move(indexes);
+  }
+  return out;
 }
 
 }  // namespace vintrel::target

@@ -9,6 +9,10 @@
 // in its show-columns answer. Callers choose the reader by the profile type:
 // exactly "doris" means Doris.
 //
+// Both readers also read the keys of tables: indexes (name, uniqueness, kind,
+// key parts with prefix lengths) and, from MySQL and MariaDB, foreign keys
+// (name, column pairs, referenced table, ON UPDATE / ON DELETE rules).
+//
 // Each operation comes in two forms: by profile id text, going through the
 // connection cache (conn.h), and on an open DbConn, whose DbName is the
 // schema read. Failures throw TargetError (the cache's too, for a profile
@@ -67,6 +71,56 @@ struct MysqlTable {
 
   bool operator==(const MysqlTable&) const = default;
 };
+
+// One key part of an index: a column and, for a prefix key part, the number
+// of characters (or bytes) indexed.
+struct DBIndexColumn {
+  std::string ColumnName;
+  int64_t SubPart = 0;  // 0: the whole column
+
+  bool operator==(const DBIndexColumn&) const = default;
+};
+
+// One index of a target table.
+struct DBIndex {
+  std::string TableName;
+  std::string IndexName;  // "PRIMARY" for the primary key
+  bool Unique = false;
+  std::string IndexType;  // BTREE, HASH, FULLTEXT, SPATIAL; Doris: INVERTED, BITMAP, NGRAM_BF
+  std::vector<DBIndexColumn> Columns;  // key order
+
+  bool operator==(const DBIndex&) const = default;
+};
+
+// One column pair of a foreign key: the referencing and the referenced column.
+struct DBForeignKeyColumn {
+  std::string ColumnName;
+  std::string RefColumnName;
+
+  bool operator==(const DBForeignKeyColumn&) const = default;
+};
+
+// One foreign key of a target table.
+struct DBForeignKey {
+  std::string TableName;
+  std::string FkName;
+  std::string RefSchema;
+  std::string RefTableName;
+  std::string UpdateRule;  // CASCADE, RESTRICT, SET NULL, NO ACTION, SET DEFAULT
+  std::string DeleteRule;
+  std::vector<DBForeignKeyColumn> Columns;  // key order
+
+  bool operator==(const DBForeignKey&) const = default;
+};
+
+// The keys of one target table.
+struct DBTableKeys {
+  std::vector<DBIndex> Indexes;
+  std::vector<DBForeignKey> ForeignKeys;
+};
+
+// Keys by table name; a table without keys has no entry.
+using KeysByTable = std::map<std::string, DBTableKeys, std::less<>>;
 
 // {"tableSchema":..,"tableName":..,...,"columnComment":..} in field order.
 Json ToJson(const DBColumn& c);
@@ -130,6 +184,16 @@ struct MysqlTableService {
   // the change is rejected.
   static void AlterTableComment(std::string_view dbId, std::string_view tableName, std::string_view comment);
   static void AlterTableComment(DbConn& conn, std::string_view tableName, std::string_view comment);
+
+  // The indexes and foreign keys of every table of the schema, from three
+  // statements whatever the number of tables (information_schema.STATISTICS,
+  // KEY_COLUMN_USAGE and REFERENTIAL_CONSTRAINTS). Indexes of a table come
+  // in the server's order (the primary key first, then as the server lists
+  // them in its create statement), foreign keys by name; key parts by their
+  // position. Throws TargetError.
+  static KeysByTable ListKeys(DbConn& conn);
+  // As above for the tables named in `tableNames` only (none for an empty list).
+  static KeysByTable ListKeys(DbConn& conn, const std::vector<std::string>& tableNames);
 };
 
 struct DorisTableService {
@@ -158,6 +222,13 @@ struct DorisTableService {
   // neither empty nor "NONE", that extra as its Extra and as a prefix of its
   // comment: extra + " - " + old comment.
   static std::vector<DBColumn> mergeCols(std::vector<DBColumn> cols, const std::vector<DBColumn>& showCols);
+
+  // The indexes Doris keeps beside a table's sort key (inverted, bitmap,
+  // n-gram bloom filter) of each table named, from its show-index answer:
+  // one statement per table, as Doris lists them nowhere else. Doris has no
+  // foreign keys. A table whose answer fails (a view, a table dropped
+  // meanwhile) is left out.
+  static KeysByTable ListKeys(DbConn& conn, const std::vector<std::string>& tableNames);
 };
 
 }  // namespace vintrel::target

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <stdexcept>
 
 #include "docs/docs.h"
@@ -46,6 +47,14 @@ void AddTable(store::Store& db, int64_t dbId, const TableSpec& spec) {
     t.Columns->push_back(std::move(col));
   }
   t.Create(db);
+}
+
+void AddKeys(store::Store& db, int64_t dbId, const std::string& table, store::SysTableKeys keys) {
+  store::SysTables t;
+  t.TbName = table;
+  t.DbId = dbId;
+  t.LoadByTableName(db);
+  keys.Replace(t.Id, db);
 }
 
 std::vector<TableSpec> SampleTables() {
@@ -113,9 +122,8 @@ fs::path DocxToPdf(const fs::path& docx, const fs::path& scratch) {
   return fs::exists(pdf) ? pdf : fs::path();
 }
 
-std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) {
-  fs::path pdf = DocxToPdf(docx, scratch);
-  if (pdf.empty()) return "";
+std::string PdfText(const fs::path& pdf) {
+  if (pdf.empty() || !fs::exists(pdf)) return "";
   RunResult text = Run({"pdftotext", pdf.string(), "-"});
   EXPECT_EQ(text.status, 0) << text.err;
   return text.out;
@@ -126,6 +134,24 @@ Json PdfWords(const fs::path& pdf) {
   EXPECT_EQ(r.status, 0) << r.err;
   if (r.status != 0) return Json::array();
   return Json::parse(r.out);
+}
+
+std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) { return PdfText(DocxToPdf(docx, scratch)); }
+
+size_t PdfInternalLinks(const fs::path& pdf) {
+  std::string bytes = test::ReadFile(pdf);
+  std::regex link(R"(/Subtype\s*/Link)");
+  size_t count = 0;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), link); it != std::sregex_iterator(); ++it) {
+    // The rest of the annotation's dictionary: a destination inside the
+    // document, not an address.
+    size_t start = static_cast<size_t>(it->position());
+    std::string annotation = bytes.substr(start, bytes.find(">>", start) - start);
+    if (annotation.find("/URI") == std::string::npos &&
+        (annotation.find("/Dest") != std::string::npos || annotation.find("/GoTo") != std::string::npos))
+      ++count;
+  }
+  return count;
 }
 
 std::vector<std::string> ListDir(const fs::path& dir) {

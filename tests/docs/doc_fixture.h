@@ -27,6 +27,10 @@ int64_t AddProfile(store::Store& db, const std::string& dbName, const std::strin
 // Stores an imported table of profile `dbId` with its columns in order.
 void AddTable(store::Store& db, int64_t dbId, const TableSpec& table);
 
+// Stores `keys` as the indexes and foreign keys of table `table` of profile
+// `dbId` (replacing what it had).
+void AddKeys(store::Store& db, int64_t dbId, const std::string& table, store::SysTableKeys keys);
+
 // Two tables as the import leaves them: "orders" (a MySQL table with a
 // primary key, a comment holding "&", a column comment with "<" and "+",
 // column remarks) and "用户表" (a Doris table with a key column, a name that
@@ -53,11 +57,15 @@ Json ProbeDocx(const std::filesystem::path& docx);
 // profile below `scratch`), written into `scratch`; an empty path when the
 // conversion failed (the current test then fails).
 std::filesystem::path DocxToPdf(const std::filesystem::path& docx, const std::filesystem::path& scratch);
-// The text of that PDF, read by pdftotext; empty when the conversion failed.
+// The text of a PDF, read by pdftotext; empty when there is no such file.
+std::string PdfText(const std::filesystem::path& pdf);
+// DocxToPdf, then PdfText (the test then fails on the missing text).
 std::string DocxPdfText(const std::filesystem::path& docx, const std::filesystem::path& scratch);
 // The words of a PDF with their places (see pdf_words.py): per page a list
 // of [text, xMin, yMin, xMax, yMax] in points.
 Json PdfWords(const std::filesystem::path& pdf);
+// The link annotations of a PDF that lead to a place in the same document.
+size_t PdfInternalLinks(const std::filesystem::path& pdf);
 
 // Names of the entries of a directory, sorted; empty when it does not exist.
 std::vector<std::string> ListDir(const std::filesystem::path& dir);

@@ -7,6 +7,11 @@ what the tests check, as JSON on standard output:
   tables     every table as rows of cell texts (python-docx)
   headings   (style name, text) of every heading paragraph
   styles     the style ids of word/styles.xml by name
+  bookmarks  the names of the bookmarks of the body, in order
+  links      (anchor, text) of every internal hyperlink of the body, in order
+
+Texts include runs inside hyperlinks, which python-docx before 1.0 leaves out
+of a paragraph's text.
 
 word/document.xml and every other XML part is parsed with the standard
 library's XML parser first, so a part that is not well-formed fails here.
@@ -17,8 +22,17 @@ import zipfile
 from xml.dom import minidom
 
 import docx
+from docx.text.run import Run
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+
+
+def paragraph_text(p):
+    return "".join(Run(r, p).text for r in p._p.xpath("./w:r | ./w:hyperlink/w:r"))
+
+
+def cell_text(cell):
+    return "\n".join(paragraph_text(p) for p in cell.paragraphs)
 
 
 def main(path):
@@ -41,8 +55,12 @@ def main(path):
             text = lvl.getElementsByTagNameNS(W, "lvlText")[0].getAttributeNS(W, "val")
             levels[lvl.getAttributeNS(W, "ilvl")] = text
     d = docx.Document(path)
-    tables = [[[c.text for c in row.cells] for row in t.rows] for t in d.tables]
-    headings = [[p.style.name, p.text] for p in d.paragraphs if p.style.name.startswith("Heading")]
+    tables = [[[cell_text(c) for c in row.cells] for row in t.rows] for t in d.tables]
+    headings = [[p.style.name, paragraph_text(p)] for p in d.paragraphs if p.style.name.startswith("Heading")]
+    body = d.element.body
+    bookmarks = [b.get("{%s}name" % W) for b in body.iter("{%s}bookmarkStart" % W)]
+    links = [[h.get("{%s}anchor" % W), "".join(t.text or "" for t in h.iter("{%s}t" % W))]
+             for h in body.iter("{%s}hyperlink" % W)]
     section = d.sections[0]
     print(json.dumps({
         "parts": names,
@@ -50,6 +68,8 @@ def main(path):
         "tables": tables,
         "headings": headings,
         "styles": style_ids,
+        "bookmarks": bookmarks,
+        "links": links,
         "levels": levels,
         "page": [section.page_width.twips, section.page_height.twips,
                  section.top_margin.twips, section.left_margin.twips],

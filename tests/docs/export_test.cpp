@@ -11,6 +11,7 @@
 #include "docs/docs.h"
 #include "docs/error.h"
 #include "docs/render.h"
+#include "core/json.h"
 #include "support.h"
 
 namespace vintrel::docs {
@@ -159,6 +160,134 @@ TEST_F(ExportTest, WordPackingIntoPlaceFailureIsReportedAndCleanedUp) {
   EXPECT_NE(r.error->find("rename"), std::string::npos) << *r.error;
   EXPECT_EQ(ListDir(out_), std::vector<std::string>{"doc.docx"});
   EXPECT_TRUE(fs::is_directory(out_ / "doc.docx" / "keep"));
+}
+
+store::SysIndexes Index(std::string name, bool unique, std::string type,
+                        std::vector<std::pair<std::string, int64_t>> parts) {
+  store::SysIndexes i;
+  i.IndexName = std::move(name);
+  i.Unique = unique;
+  i.IndexType = std::move(type);
+  i.Columns.emplace();
+  for (auto& [column, subPart] : parts) {
+    store::SysIndexColumns& c = i.Columns->emplace_back();
+    c.ColumnName = column;
+    c.SubPart = subPart;
+  }
+  return i;
+}
+
+store::SysForeignKeys ForeignKey(std::string name, std::string refSchema, std::string refTable, std::string onUpdate,
+                                 std::string onDelete, std::vector<std::pair<std::string, std::string>> pairs) {
+  store::SysForeignKeys f;
+  f.FkName = std::move(name);
+  f.RefSchema = std::move(refSchema);
+  f.RefTableName = std::move(refTable);
+  f.UpdateRule = std::move(onUpdate);
+  f.DeleteRule = std::move(onDelete);
+  f.Columns.emplace();
+  for (auto& [column, ref] : pairs) {
+    store::SysForeignKeyColumns& c = f.Columns->emplace_back();
+    c.ColumnName = column;
+    c.RefColumnName = ref;
+  }
+  return f;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The examples' tables with keys: orders refers to 用户表 (a section of the
+// document), to a table that was not imported and to a table of another
+// schema; 用户表 has a Doris index and is referred to by orders.
+class KeySections : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    profile_ = Profile("shop");
+    store::SysTableKeys orders;
+    orders.Indexes = {Index("PRIMARY", true, "BTREE", {{"id", 0}}),
+                      Index("idx_note<&>", false, "BTREE", {{"note", 10}, {"user_id", 0}})};
+    orders.ForeignKeys = {ForeignKey("fk_orders_user", "shop", "用户表", "CASCADE", "RESTRICT", {{"user_id", "k1"}}),
+                          ForeignKey("fk_orders_archive", "shop", "archive", "NO ACTION", "NO ACTION", {{"note", "note"}}),
+                          ForeignKey("fk_orders_rate", "fx", "rates", "RESTRICT", "SET NULL",
+                                     {{"user_id", "uid"}, {"note", "code"}})};
+    fixture::AddKeys(*db_, profile_.Id, "orders", orders);
+    store::SysTableKeys users;
+    users.Indexes = {Index("idx_v", false, "INVERTED", {{"v", 0}})};
+    fixture::AddKeys(*db_, profile_.Id, "用户表", users);
+  }
+  store::SysDb profile_;
+};
+
+TEST_F(KeySections, HtmlLinksOnlyToSectionsOfThePage) {
+  DocResult r = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  size_t users = html.find("<a name=\"用户表\"></a>");
+  ASSERT_NE(users, std::string::npos);
+  std::string orders = html.substr(0, users), usersSection = html.substr(users);
+  EXPECT_TRUE(Contains(orders, "<p>索引：</p>\r\n<table cellspacing=\"1\" cellpadding=\"0\">\r\n"
+                               "<tr><th>名称</th><th>唯一</th><th>列</th></tr>\r\n"
+                               "<tr><td>PRIMARY</td><td class=\"center\">是</td><td>id</td></tr>\r\n"
+                               "<tr><td>idx_note&lt;&amp;&gt;</td><td class=\"center\"></td><td>note(10), user_id</td></tr>\r\n"
+                               "</table>\r\n<p>外键：</p>"));
+  EXPECT_TRUE(Contains(orders, "<tr><td>fk_orders_user</td><td>user_id</td>"
+                               "<td><a href=\"#%e7%94%a8%e6%88%b7%e8%a1%a8\">用户表.k1</a></td>"
+                               "<td>ON DELETE RESTRICT ON UPDATE CASCADE</td></tr>"));
+  // No section to link to: plain text, the other schema named.
+  EXPECT_TRUE(Contains(orders, "<tr><td>fk_orders_archive</td><td>note</td><td>archive.note</td>"
+                               "<td>ON DELETE NO ACTION ON UPDATE NO ACTION</td></tr>"));
+  EXPECT_TRUE(Contains(orders, "<tr><td>fk_orders_rate</td><td>user_id, note</td><td>fx.rates.uid, fx.rates.code</td>"
+                               "<td>ON DELETE SET NULL ON UPDATE RESTRICT</td></tr>"));
+  EXPECT_FALSE(Contains(orders, "被引用"));
+  EXPECT_TRUE(Contains(usersSection, "<tr><td>idx_v</td><td class=\"center\"></td><td>v</td></tr>"));
+  EXPECT_FALSE(Contains(usersSection, "外键："));
+  EXPECT_TRUE(Contains(usersSection, "<p>被引用：</p>\r\n<table cellspacing=\"1\" cellpadding=\"0\">\r\n"
+                                     "<tr><th>表名</th><th>外键</th><th>列</th><th>引用列</th></tr>\r\n"
+                                     "<tr><td><a href=\"#orders\">orders</a></td><td>fk_orders_user</td>"
+                                     "<td>user_id</td><td>k1</td></tr>\r\n</table>"));
+}
+
+TEST_F(KeySections, MarkdownLinksByPercentEncodedName) {
+  DocResult r = DocGenService::GenMD(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  EXPECT_TRUE(md.starts_with("## 数据库设计文档\r\n\r\n[toc]\r\n\r\n| 序号 | 表名 | 说明 |\r\n| :--: | ---- | ---- |\r\n"
+                             "| 0 | [orders](#orders) | 订单 &amp; 明细 |\r\n"
+                             "| 1 | [用户表](#%e7%94%a8%e6%88%b7%e8%a1%a8) | Doris 用户 |\r\n"
+                             "\r\n<a name=\"orders\"></a>\r\n\r\n### 0、orders"));
+  EXPECT_TRUE(Contains(md, "\r\n<a name=\"用户表\"></a>\r\n\r\n### 1、用户表 Doris 用户\r\n"));
+  EXPECT_TRUE(Contains(md, "| 2 | note | varchar(255) |  |  | N/A |  |\r\n\r\n**索引**\r\n\r\n"
+                           "| 名称 | 唯一 | 列 |\r\n| ---- | :--: | ---- |\r\n| PRIMARY | 是 | id |\r\n"
+                           "| idx_note&lt;&amp;&gt; |  | note(10), user_id |\r\n\r\n**外键**\r\n\r\n"
+                           "| 名称 | 列 | 引用 | 规则 |\r\n| ---- | ---- | ---- | ---- |\r\n"
+                           "| fk_orders_user | user_id | [用户表.k1](#%e7%94%a8%e6%88%b7%e8%a1%a8) | "
+                           "ON DELETE RESTRICT ON UPDATE CASCADE |\r\n"
+                           "| fk_orders_archive | note | archive.note | ON DELETE NO ACTION ON UPDATE NO ACTION |\r\n"));
+  EXPECT_TRUE(Contains(md, "**被引用**\r\n\r\n| 表名 | 外键 | 列 | 引用列 |\r\n| ---- | ---- | ---- | ---- |\r\n"
+                           "| [orders](#orders) | fk_orders_user | user_id | k1 |\r\n\r\n"));
+}
+
+TEST_F(KeySections, WordBookmarksAndInternalLinks) {
+  DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  ASSERT_TRUE(probe.contains("tables"));
+  EXPECT_EQ(probe["bookmarks"], Json::array({"tbl_0", "tbl_1"}));
+  EXPECT_EQ(probe["links"], Json::parse(R"j([["tbl_0", "orders"], ["tbl_1", "用户表"], ["tbl_1", "用户表.k1"],
+                                             ["tbl_0", "orders"]])j"));
+  const Json& tables = probe["tables"];
+  // cover, list; orders: columns, indexes, foreign keys; 用户表: columns, indexes, referred to by.
+  ASSERT_EQ(tables.size(), 8u);
+  EXPECT_EQ(tables[3], Json::parse(R"j([["名称", "唯一", "列"], ["PRIMARY", "是", "id"],
+                                         ["idx_note<&>", "", "note(10), user_id"]])j"));
+  EXPECT_EQ(tables[4], Json::parse(R"j([["名称", "列", "引用", "规则"],
+      ["fk_orders_user", "user_id", "用户表.k1", "ON DELETE RESTRICT\nON UPDATE CASCADE"],
+      ["fk_orders_archive", "note", "archive.note", "ON DELETE NO ACTION\nON UPDATE NO ACTION"],
+      ["fk_orders_rate", "user_id, note", "fx.rates.uid, fx.rates.code", "ON DELETE SET NULL\nON UPDATE RESTRICT"]])j"));
+  EXPECT_EQ(tables[6], Json::parse(R"j([["名称", "唯一", "列"], ["idx_v", "", "v"]])j"));
+  EXPECT_EQ(tables[7], Json::parse(R"j([["表名", "外键", "列", "引用列"], ["orders", "fk_orders_user", "user_id", "k1"]])j"));
+  EXPECT_EQ(probe["headings"][2], Json::array({"Heading 2", "orders 订单 & 明细"}));
 }
 
 TEST_F(ExportTest, WordBodyStaysWellFormedWithHostileValues) {

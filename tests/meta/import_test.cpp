@@ -225,11 +225,7 @@ TEST(Import, TwiceWithEachEndpoint) {
 
 TEST(Import, SakilaWhole) {
   REQUIRE_MARIADB();
-  std::string fixture = SharedFixture("sakila-schema.sql");
-  if (fixture.empty()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
-  std::string err;
-  TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
-  ASSERT_TRUE(TestMariaDb().SqlFile(fixture, &err)) << err;
+  if (!LoadSakila()) GTEST_SKIP() << "../shared/fixtures/sakila-schema.sql is absent";
 
   // What the server itself says: every table and view with its column count.
   std::map<std::string, size_t> want;
@@ -277,12 +273,21 @@ TEST(Import, DorisProfileKeepsItsKeyKinds) {
   EXPECT_EQ(sales["list"][0]["columnKey"], "true");
   EXPECT_EQ(sales["list"][1]["columnComment"], "SUM - total");
   EXPECT_EQ(sales["list"][1]["javaType"], "String");
+  // Doris's own indexes; it has no foreign keys.
+  ASSERT_EQ(sales["indexes"].size(), 1u);
+  EXPECT_EQ(sales["indexes"][0]["indexName"], "idx_region");
+  EXPECT_EQ(sales["indexes"][0]["indexType"], "INVERTED");
+  EXPECT_EQ(sales["indexes"][0]["unique"], false);
+  EXPECT_EQ(sales["indexes"][0]["columns"][0]["columnName"], "region");
+  EXPECT_EQ(sales["foreignKeys"], Json::array());
 
   // The server cannot show create statements; the tables are imported anyway.
   Json r = p.Post("/api/tools/importAllTables", Form({{"dbId", dbId}}));
   EXPECT_EQ(r["msg"], "添加成功！导入表(视图)数量：2") << r.dump();
   Json events = p.Info(p.TableId(dbId, "events"));
   EXPECT_EQ(events["info"]["createSql"], "");
+  EXPECT_EQ(events["indexes"], Json::array());
+  EXPECT_EQ(p.Info(p.TableId(dbId, "sales"))["indexes"].size(), 1u) << "merged, not doubled";
   EXPECT_EQ(events["list"].size(), 2u);
   EXPECT_EQ(p.Tables(dbId).size(), 2u);
 }

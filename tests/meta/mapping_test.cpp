@@ -315,5 +315,42 @@ TEST(CopyColumn, RequiredOnlyForExactNoAndKeepsOtherFields) {
   EXPECT_EQ(target.QueryType, "EQ");
 }
 
+TEST(MapKeys, StoredFormComparesByContentNotIds) {
+  target::DBTableKeys catalogue;
+  catalogue.Indexes = {{"t", "PRIMARY", true, "BTREE", {{"id", 0}}}, {"t", "idx", false, "BTREE", {{"a", 10}, {"b", 0}}}};
+  catalogue.ForeignKeys = {{"t", "fk", "shop", "p", "CASCADE", "SET NULL", {{"a", "pa"}}}};
+  store::SysTableKeys mapped = MapKeys(catalogue);
+  ASSERT_EQ(mapped.Indexes.size(), 2u);
+  EXPECT_EQ((*mapped.Indexes[1].Columns)[0].SubPart, 10);
+  EXPECT_EQ(mapped.ForeignKeys[0].DeleteRule, "SET NULL");
+  EXPECT_EQ((*mapped.ForeignKeys[0].Columns)[0].RefColumnName, "pa");
+
+  // Ids and table ids, as the store gives them, make no difference.
+  store::SysTableKeys stored = mapped;
+  stored.Indexes[0].Id = 7;
+  stored.Indexes[0].TableId = 3;
+  (*stored.ForeignKeys[0].Columns)[0].Id = 9;
+  EXPECT_TRUE(SameKeys(stored, mapped));
+
+  struct Change {
+    const char* what;
+    void (*apply)(store::SysTableKeys&);
+  } changes[] = {
+      {"prefix length", [](store::SysTableKeys& k) { (*k.Indexes[1].Columns)[0].SubPart = 0; }},
+      {"key part order", [](store::SysTableKeys& k) { std::swap((*k.Indexes[1].Columns)[0], (*k.Indexes[1].Columns)[1]); }},
+      {"index order", [](store::SysTableKeys& k) { std::swap(k.Indexes[0], k.Indexes[1]); }},
+      {"uniqueness", [](store::SysTableKeys& k) { k.Indexes[1].Unique = true; }},
+      {"kind", [](store::SysTableKeys& k) { k.Indexes[1].IndexType = "HASH"; }},
+      {"rule", [](store::SysTableKeys& k) { k.ForeignKeys[0].UpdateRule = "RESTRICT"; }},
+      {"referenced column", [](store::SysTableKeys& k) { (*k.ForeignKeys[0].Columns)[0].RefColumnName = "x"; }},
+      {"a key less", [](store::SysTableKeys& k) { k.ForeignKeys.clear(); }},
+  };
+  for (const auto& c : changes) {
+    store::SysTableKeys changed = mapped;
+    c.apply(changed);
+    EXPECT_FALSE(SameKeys(changed, mapped)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vintrel::meta

@@ -2,6 +2,7 @@
 // records, column lists (loaded and not), times, and whole-record printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/time.h"
@@ -110,3 +111,20 @@ TEST(RecordView, EveryDescribedFieldIsReachable) {
 }
 
 }  // namespace
+
+TEST(RecordViewWith, ExtrasBesideTheFieldsAndHidingOneOfThem) {
+  store::SysTables t = SampleTable();
+  tmpl::Value v = render::RecordValueWith(
+      t, {{"Bookmark", tmpl::Value::Text("tbl_3")},
+          {"ClassName", tmpl::Value::Text("Shown<Instead>")},
+          {"Indexes", tmpl::Value::MakeList({tmpl::Value::Text("a"), tmpl::Value::Text("b")})},
+          {"None", tmpl::Value::MakeList({})}});
+  EXPECT_EQ(Render("{{.Bookmark}} {{.TbName}} {{.ClassName}} {{len .Columns}}", v),
+            "tbl_3 sys_user Shown&lt;Instead&gt; 2");
+  EXPECT_EQ(Render("{{range .Indexes}}[{{.}}]{{end}}{{if .None}}x{{else}}empty{{end}}", v), "[a][b]empty");
+  // Printed whole: the record's fields (the hidden one once), then the extras.
+  const auto names = v.AsRecord().FieldNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ClassName"), 1);
+  EXPECT_EQ(names.back(), "None");
+  EXPECT_EQ(names.size(), render::RecordView<store::SysTables>(t).FieldNames().size() + 3);
+}

@@ -46,7 +46,7 @@ TEST(StoreOpen, StopsWithFixedMessages) {
   }
 }
 
-TEST(StoreOpen, CreatesOwnerOnlyFileWithFiveEmptyTables) {
+TEST(StoreOpen, CreatesOwnerOnlyFileWithNineEmptyTables) {
   TempDir dir;
   const std::string path = (dir / ".vintrel").string();
   auto db = Store::Open(path);
@@ -63,8 +63,10 @@ TEST(StoreOpen, CreatesOwnerOnlyFileWithFiveEmptyTables) {
   // Created in the migration order.
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report",
-                                      "sys_columns"}));
-  for (auto t : {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns"})
+                                      "sys_columns", "sys_indexes", "sys_index_columns",
+                                      "sys_foreign_keys", "sys_foreign_key_columns"}));
+  for (auto t : {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns", "sys_indexes",
+                 "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns"})
     EXPECT_EQ(db->QueryInt(std::string("SELECT count(*) FROM ") + t), 0) << t;
 }
 
@@ -187,6 +189,79 @@ TEST(StoreMigration, OldFileGainsMissingColumnsAndKeepsRows) {
   EXPECT_EQ(names[3], "db_name:TEXT:");
   EXPECT_NE(std::find(names.begin(), names.end(), "sort:INTEGER:100"), names.end());
   EXPECT_EQ(names.back(), "deleted:INTEGER:0");
+}
+
+// The five tables exactly as the build before index and foreign-key storage
+// created them, with a row in each.
+constexpr const char* kStoreWithoutKeys = R"sql(
+CREATE TABLE "biz_member" ("id" integer,"create_time" datetime,"update_time" datetime,"deleted" integer DEFAULT 0,"phone" text,"idcard" text,"realname" text,PRIMARY KEY ("id"));
+CREATE TABLE "sys_tables" ("id" integer,"db_id" integer,"db_name" text,"table_name" text,"table_comment" text,"class_name" text,"tpl_category" text,"package_name" text,"module_name" text,"func_name" text,"func_author" text,"sort" integer DEFAULT 100,"pk_column" text,"pk_go_field" text,"pk_json_field" text,"options" text,"tree_code" text,"tree_parent_code" text,"tree_name" text,"tree" numeric,"crud" numeric,"remark" text,"is_data_scope" integer,"is_actions" integer,"is_auth" integer,"is_logical_delete" text,"logical_delete" numeric,"logical_delete_column" text,"create_by" text,"update_by" text,"create_sql" text,"create_time" datetime,"update_time" datetime,"deleted" integer DEFAULT 0,PRIMARY KEY ("id"));
+CREATE TABLE "sys_db" ("db_type" text,"title" text,"user" text,"pwd" text,"host" text,"port" text,"db_name" text,"remark" text,"package_name" text DEFAULT 'com.vintrel.app',"id" integer,"create_time" datetime,"update_time" datetime,"deleted" integer DEFAULT 0,PRIMARY KEY ("id"));
+CREATE TABLE "biz_report" ("file_name" text,"file_path" text,"id" integer,"create_time" datetime,"update_time" datetime,"deleted" integer DEFAULT 0,PRIMARY KEY ("id"));
+CREATE TABLE "sys_columns" ("id" integer,"table_id" integer,"column_name" text,"column_comment" text,"column_type" text,"column_default" text,"COLUMN_KEY" text,"go_type" text,"go_field" text,"json_field" text,"java_type" text,"is_increment" text,"is_required" text,"is_insert" text,"is_edit" text,"is_list" text,"is_query" text,"query_type" text,"html_type" text,"dict_type" text,"sort" integer,"list" text,"super_column" numeric,"usable_column" numeric,"increment" numeric,"insert" numeric,"edit" numeric,"query" numeric,"remark" text,"fk_table_name" text,"fk_table_name_class" text,"fk_table_name_package" text,"fk_label_id" text,"fk_label_name" text,"create_time" datetime,"update_time" datetime,"deleted" integer DEFAULT 0,PRIMARY KEY ("id"));
+INSERT INTO biz_member (id, phone, realname) VALUES (3, '13800000000', '张三');
+INSERT INTO sys_db (id, db_type, title, pwd, db_name, package_name) VALUES (9, 'mysql', 'dev', 's3cret', 'shop', 'com.acme');
+INSERT INTO sys_tables (id, db_id, table_name, class_name, sort, create_sql, create_time)
+  VALUES (4, 9, 'orders', 'Orders', 7, 'CREATE TABLE orders (id int)', '2024-03-05 09:07:01.25+08:00');
+INSERT INTO sys_columns (id, table_id, column_name, "COLUMN_KEY", "insert", sort) VALUES (11, 4, 'id', 'PRI', 1, 1);
+INSERT INTO sys_columns (id, table_id, column_name, remark, sort) VALUES (12, 4, 'note', '备注', 2);
+INSERT INTO biz_report (id, file_name) VALUES (1, 'a.docx');
+)sql";
+
+// Every row of every table named, as text, in id order.
+std::string Rows(Store& db, std::initializer_list<const char*> tables) {
+  std::string out;
+  for (const char* t : tables) {
+    db.Query(std::string("SELECT * FROM ") + t + " ORDER BY id", {}, [&](const Row& r) {
+      out += t;
+      for (int i = 0; i < r.Count(); ++i) out += "|" + (r.IsNull(i) ? std::string("NULL") : r.Text(i));
+      out += "\n";
+    });
+  }
+  return out;
+}
+
+TEST(StoreMigration, StoreWithoutKeyTablesGainsThemAndLosesNothing) {
+  TempDir dir;
+  const std::string path = (dir / "old.db").string();
+  RawSql(path, kStoreWithoutKeys);
+  const auto old = {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns"};
+  std::string rowsBefore, layoutBefore;
+  {
+    auto before = Store::Open(path);
+    rowsBefore = Rows(*before, old);
+    layoutBefore = before->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master").front();
+  }
+  auto db = Store::Open(path);
+  db->Migrate();
+
+  // The old tables keep their layout and every value; the key tables follow them.
+  EXPECT_EQ(Rows(*db, old), rowsBefore);
+  EXPECT_EQ(db->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master WHERE rowid <= 5").front(),
+            layoutBefore);
+  EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
+            (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns",
+                                      "sys_indexes", "sys_index_columns", "sys_foreign_keys",
+                                      "sys_foreign_key_columns"}));
+
+  // The table imported before reads as it did, without keys; it can gain
+  // keys, and deleting it takes them along.
+  SysTables orders;
+  orders.Id = 4;
+  orders.LoadById(*db);
+  EXPECT_EQ(orders.TbName, "orders");
+  EXPECT_EQ(orders.Columns->size(), 2u);
+  EXPECT_TRUE(SysTableKeys::LoadByTableId(4, *db).empty());
+  SysTableKeys keys;
+  keys.Indexes.emplace_back().IndexName = "PRIMARY";
+  keys.Indexes[0].Columns.emplace(1);
+  (*keys.Indexes[0].Columns)[0].ColumnName = "id";
+  keys.Replace(4, *db);
+  ASSERT_EQ(SysTableKeys::LoadByTableId(4, *db).Indexes.size(), 1u);
+  orders.Delete(*db);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_indexes"), 0);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_index_columns"), 0);
+  EXPECT_EQ(SysDb::ListAll(*db).front().Pwd, "s3cret");
 }
 
 TEST(StoreMigration, RunningTwiceChangesNothing) {

@@ -301,6 +301,183 @@ TEST_F(StoreTest, DeleteRemovesTableWithItsColumnsOnly) {
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_tables"), 1);
 }
 
+// ---- Keys -----------------------------------------------------------------------------
+
+// Two indexes (a primary key and a prefix index over two columns) and one
+// foreign key of two column pairs, names marked with `tag`.
+SysTableKeys MakeKeys(const std::string& tag) {
+  SysTableKeys k;
+  SysIndexes primary;
+  primary.IndexName = "PRIMARY";
+  primary.Unique = true;
+  primary.IndexType = "BTREE";
+  primary.Columns.emplace(1);
+  (*primary.Columns)[0].ColumnName = "id_" + tag;
+  SysIndexes prefix;
+  prefix.IndexName = "idx_" + tag;
+  prefix.IndexType = "BTREE";
+  prefix.Columns.emplace(2);
+  (*prefix.Columns)[0].ColumnName = "title";
+  (*prefix.Columns)[0].SubPart = 10;
+  (*prefix.Columns)[1].ColumnName = "code";
+  k.Indexes = {primary, prefix};
+  SysForeignKeys fk;
+  fk.FkName = "fk_" + tag;
+  fk.RefSchema = "shop";
+  fk.RefTableName = "parent_" + tag;
+  fk.UpdateRule = "CASCADE";
+  fk.DeleteRule = "SET NULL";
+  fk.Columns.emplace(2);
+  (*fk.Columns)[0].ColumnName = "a";
+  (*fk.Columns)[0].RefColumnName = "pa";
+  (*fk.Columns)[1].ColumnName = "b";
+  (*fk.Columns)[1].RefColumnName = "pb";
+  k.ForeignKeys = {fk};
+  return k;
+}
+
+// Keys as comparable text: "name:unique:type:col(len),col" and
+// "name:schema.table:update/delete:col>ref,col>ref", with the table id.
+std::vector<std::string> KeyTexts(const SysTableKeys& k) {
+  std::vector<std::string> out;
+  for (const auto& i : k.Indexes) {
+    std::string s = std::to_string(i.TableId) + " " + i.IndexName + ":" + (i.Unique ? "U" : "-") + ":" + i.IndexType + ":";
+    for (const auto& c : *i.Columns) {
+      s += c.ColumnName + (c.SubPart ? "(" + std::to_string(c.SubPart) + ")" : "") + ",";
+      EXPECT_EQ(c.IndexId, i.Id);
+    }
+    out.push_back(s);
+  }
+  for (const auto& f : k.ForeignKeys) {
+    std::string s = std::to_string(f.TableId) + " " + f.FkName + ":" + f.RefSchema + "." + f.RefTableName + ":" +
+                    f.UpdateRule + "/" + f.DeleteRule + ":";
+    for (const auto& c : *f.Columns) {
+      s += c.ColumnName + ">" + c.RefColumnName + ",";
+      EXPECT_EQ(c.ForeignKeyId, f.Id);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<std::string> KeyTextsOf(int64_t tableId, const std::string& tag) {
+  SysTableKeys k = MakeKeys(tag);
+  for (auto& i : k.Indexes) i.TableId = tableId;
+  for (auto& f : k.ForeignKeys) f.TableId = tableId;
+  for (auto& i : k.Indexes)
+    for (auto& c : *i.Columns) c.IndexId = i.Id;
+  for (auto& f : k.ForeignKeys)
+    for (auto& c : *f.Columns) c.ForeignKeyId = f.Id;
+  return KeyTexts(k);
+}
+
+class TableKeys : public StoreTest {
+ protected:
+  int64_t CountKeyRows() {
+    return db->QueryInt("SELECT (SELECT count(*) FROM sys_indexes) + (SELECT count(*) FROM sys_index_columns) + "
+                        "(SELECT count(*) FROM sys_foreign_keys) + (SELECT count(*) FROM sys_foreign_key_columns)");
+  }
+};
+
+TEST_F(TableKeys, StoredWithTheTableAndReadBackInKeyOrder) {
+  SysTables t = MakeTable("orders", 1, 2);
+  SysTableKeys keys = MakeKeys("o");
+  t.Create(keys, *db);
+  ASSERT_GT(t.Id, 0);
+  // The records received the table id and ids of their own.
+  EXPECT_EQ(keys.Indexes[1].TableId, t.Id);
+  EXPECT_GT((*keys.Indexes[1].Columns)[1].Id, (*keys.Indexes[1].Columns)[0].Id);
+  EXPECT_EQ((*keys.ForeignKeys[0].Columns)[0].ForeignKeyId, keys.ForeignKeys[0].Id);
+
+  SysTableKeys back = SysTableKeys::LoadByTableId(t.Id, *db);
+  EXPECT_EQ(KeyTexts(back), KeyTexts(keys));
+  EXPECT_EQ(KeyTexts(back), (std::vector<std::string>{
+                                std::to_string(t.Id) + " PRIMARY:U:BTREE:id_o,",
+                                std::to_string(t.Id) + " idx_o:-:BTREE:title(10),code,",
+                                std::to_string(t.Id) + " fk_o:shop.parent_o:CASCADE/SET NULL:a>pa,b>pb,"}));
+  Json j = ToJson(back.ForeignKeys[0]);
+  EXPECT_EQ(j["columns"][1]["refColumnName"], "pb");
+  EXPECT_EQ(ToJson(back.Indexes[1])["columns"][0]["subPart"], 10);
+
+  // A table without keys reads as empty lists.
+  SysTables bare = MakeTable("bare", 1, 1);
+  bare.Create(*db);
+  SysTableKeys none = SysTableKeys::LoadByTableId(bare.Id, *db);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(TableKeys, FailedKeyColumnLeavesNothingStored) {
+  Sql("CREATE TRIGGER refuse BEFORE INSERT ON sys_foreign_key_columns WHEN NEW.column_name='b' "
+      "BEGIN SELECT RAISE(ABORT, 'key column refused'); END");
+  SysTables t = MakeTable("orders", 1, 2);
+  SysTableKeys keys = MakeKeys("o");
+  EXPECT_EQ(StoreErrorText([&] { t.Create(keys, *db); }), "key column refused");
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_tables"), 0);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns"), 0);
+  EXPECT_EQ(CountKeyRows(), 0);
+  EXPECT_EQ(t.Id, 0);
+  EXPECT_EQ(keys.Indexes[0].Id, 0);
+  EXPECT_EQ(keys.Indexes[0].TableId, 0);
+}
+
+TEST_F(TableKeys, ReplaceSwapsOneTablesKeysOnly) {
+  SysTables a = MakeTable("a", 1, 1), b = MakeTable("b", 1, 1);
+  SysTableKeys ka = MakeKeys("a"), kb = MakeKeys("b");
+  a.Create(ka, *db);
+  b.Create(kb, *db);
+
+  SysTableKeys fresh = MakeKeys("new");
+  fresh.Indexes.pop_back();
+  fresh.Replace(a.Id, *db);
+  EXPECT_EQ(KeyTexts(SysTableKeys::LoadByTableId(a.Id, *db)),
+            (std::vector<std::string>{std::to_string(a.Id) + " PRIMARY:U:BTREE:id_new,",
+                                      std::to_string(a.Id) + " fk_new:shop.parent_new:CASCADE/SET NULL:a>pa,b>pb,"}));
+  EXPECT_EQ(KeyTexts(SysTableKeys::LoadByTableId(b.Id, *db)), KeyTextsOf(b.Id, "b"));
+
+  // Replacing with nothing leaves the table without keys; no orphaned column rows remain.
+  SysTableKeys{}.Replace(a.Id, *db);
+  EXPECT_TRUE(SysTableKeys::LoadByTableId(a.Id, *db).empty());
+  EXPECT_EQ(CountKeyRows(), 2 + 3 + 1 + 2);
+
+  // A failed replacement keeps the keys that were there.
+  Sql("CREATE TRIGGER refuse BEFORE INSERT ON sys_indexes BEGIN SELECT RAISE(ABORT, 'no'); END");
+  SysTableKeys other = MakeKeys("x");
+  EXPECT_THROW(other.Replace(b.Id, *db), StoreError);
+  EXPECT_EQ(KeyTexts(SysTableKeys::LoadByTableId(b.Id, *db)), KeyTextsOf(b.Id, "b"));
+}
+
+TEST_F(TableKeys, DeletingATableDeletesItsKeysOnly) {
+  SysTables a = MakeTable("a", 1, 1), b = MakeTable("b", 1, 1);
+  SysTableKeys ka = MakeKeys("a"), kb = MakeKeys("b");
+  a.Create(ka, *db);
+  b.Create(kb, *db);
+  a.Delete(*db);
+  EXPECT_TRUE(SysTableKeys::LoadByTableId(a.Id, *db).empty());
+  EXPECT_EQ(KeyTexts(SysTableKeys::LoadByTableId(b.Id, *db)), KeyTextsOf(b.Id, "b"));
+  EXPECT_EQ(CountKeyRows(), 2 + 3 + 1 + 2);
+}
+
+TEST_F(TableKeys, ProfileListingCarriesTheKeysOfItsTablesOnly) {
+  SysTables a = MakeTable("a", 1, 1), other = MakeTable("other", 2, 1), c = MakeTable("c", 1, 1);
+  SysTableKeys ka = MakeKeys("a"), ko = MakeKeys("other"), kc = MakeKeys("c");
+  a.Create(ka, *db);
+  other.Create(ko, *db);
+  c.Create(kc, *db);
+  SysTableKeys keys;
+  auto tables = SysTables::ListByDbId(1, keys, *db);
+  ASSERT_EQ(tables.size(), 2u);
+  std::vector<std::string> want = KeyTextsOf(a.Id, "a");
+  auto wantC = KeyTextsOf(c.Id, "c");
+  // Indexes of both tables first, then foreign keys, each kind in id order.
+  want.insert(want.begin() + 2, wantC.begin(), wantC.begin() + 2);
+  want.push_back(wantC.back());
+  EXPECT_EQ(KeyTexts(keys), want);
+
+  SysTableKeys none;
+  EXPECT_TRUE(SysTables::ListByDbId(7, none, *db).empty());
+  EXPECT_TRUE(none.empty());
+}
+
 // ---- Update of one named column -------------------------------------------------------
 
 class NamedColumn : public StoreTest {

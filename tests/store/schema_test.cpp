@@ -106,6 +106,53 @@ struct Expect<Report> {
   static constexpr std::string_view form = "File_name File_path id CreateTime UpdateTime Deleted";
 };
 
+template <>
+struct Expect<SysIndexes> {
+  static constexpr std::string_view columns =
+      "id:integer! table_id:integer index_name:text is_unique:numeric index_type:text "
+      "create_time:datetime update_time:datetime deleted:integer=0";
+  static constexpr std::string_view json =
+      "id tableId indexName unique indexType columns createTime updateTime deleted";
+  static constexpr std::string_view form =
+      "id TableId IndexName Unique IndexType CreateTime UpdateTime Deleted";
+};
+
+template <>
+struct Expect<SysIndexColumns> {
+  static constexpr std::string_view columns =
+      "id:integer! index_id:integer column_name:text sub_part:integer create_time:datetime "
+      "update_time:datetime deleted:integer=0";
+  static constexpr std::string_view json =
+      "id indexId columnName subPart createTime updateTime deleted";
+  static constexpr std::string_view form =
+      "id IndexId ColumnName SubPart CreateTime UpdateTime Deleted";
+};
+
+template <>
+struct Expect<SysForeignKeys> {
+  static constexpr std::string_view columns =
+      "id:integer! table_id:integer fk_name:text ref_schema:text ref_table_name:text "
+      "update_rule:text delete_rule:text create_time:datetime update_time:datetime "
+      "deleted:integer=0";
+  static constexpr std::string_view json =
+      "id tableId fkName refSchema refTableName updateRule deleteRule columns createTime "
+      "updateTime deleted";
+  static constexpr std::string_view form =
+      "id TableId FkName RefSchema RefTableName UpdateRule DeleteRule CreateTime UpdateTime "
+      "Deleted";
+};
+
+template <>
+struct Expect<SysForeignKeyColumns> {
+  static constexpr std::string_view columns =
+      "id:integer! foreign_key_id:integer column_name:text ref_column_name:text "
+      "create_time:datetime update_time:datetime deleted:integer=0";
+  static constexpr std::string_view json =
+      "id foreignKeyId columnName refColumnName createTime updateTime deleted";
+  static constexpr std::string_view form =
+      "id ForeignKeyId ColumnName RefColumnName CreateTime UpdateTime Deleted";
+};
+
 template <class M>
 constexpr bool kScalar = std::is_same_v<M, std::string> || std::is_same_v<M, int64_t> ||
                          std::is_same_v<M, bool> || std::is_same_v<M, Time>;
@@ -132,9 +179,9 @@ R Filled(int seed) {
     } else if constexpr (std::is_same_v<M, Params>) {
       v = Params{"code", "parent", "name"};
     } else {
-      SysColumns c;
-      c.ColumnName = "nested";
-      v.emplace(std::vector<SysColumns>{c});
+      typename M::value_type::value_type element;  // a column of a table or of a key
+      element.ColumnName = "nested";
+      v.emplace(std::vector{element});
     }
   });
   return r;
@@ -169,7 +216,8 @@ std::string FormText(const R&, const Time& v) {
 template <class R>
 class RecordTest : public StoreTest {};
 
-using Records = ::testing::Types<SysDb, SysTables, SysColumns, BizMember, Report>;
+using Records = ::testing::Types<SysDb, SysTables, SysColumns, BizMember, Report, SysIndexes,
+                                 SysIndexColumns, SysForeignKeys, SysForeignKeyColumns>;
 TYPED_TEST_SUITE(RecordTest, Records);
 
 TYPED_TEST(RecordTest, FreshFileHasExactLayout) {

@@ -9,6 +9,8 @@ checked, text result sets with EOF packets) and answers:
   SELECT * FROM information_schema.tables  WHERE table_schema = '<s>' [AND table_name = '<t>']
   SELECT * FROM information_schema.columns WHERE table_schema = '<s>' [AND table_name = '<t>']
   SHOW [FULL] COLUMNS FROM `<t>` [FROM `<s>`]     (Key "true"/"false", Extra "SUM", "REPLACE", "NONE", "")
+  SHOW INDEX|INDEXES|KEYS FROM `<t>` [FROM `<s>`]  (one row per index; Column_name holds all its columns
+                                                   joined by ",", Non_unique / Seq_in_index / Sub_part empty)
   SELECT VERSION(), SELECT @@<name>, SET ..., USE ...; COM_PING, COM_INIT_DB, COM_QUIT
 
 Anything else gets error 1064. Usage:
@@ -23,7 +25,9 @@ The catalogue file:
       "columns": [{"name": "c", "type": "bigint(20)", "dataType": "bigint", "nullable": "NO",
                    "default": null, "maxLength": null, "charset": null, "key": "DUP",
                    "extra": "", "comment": "...", "showKey": "true", "showExtra": "SUM",
-                   "showDefault": null}]}]}}
+                   "showDefault": null}],
+      "indexes": [{"name": "idx_c", "columns": ["c"], "type": "INVERTED", "comment": "...",
+                   "properties": "(\"parser\" = \"english\")"}], "failShowIndex": false}]}}
 Rows are answered in the order the file lists them.
 
 Two more keys make it a hostile or broken server for connection tests:
@@ -91,6 +95,11 @@ COLUMN_COLUMNS = [
 ]
 SHOW_COLUMNS = [("Field", T_VARSTRING), ("Type", T_VARSTRING), ("Null", T_VARSTRING),
                 ("Key", T_VARSTRING), ("Default", T_VARSTRING), ("Extra", T_VARSTRING)]
+SHOW_INDEX = [("Table", T_VARSTRING), ("Non_unique", T_VARSTRING), ("Key_name", T_VARSTRING),
+              ("Seq_in_index", T_VARSTRING), ("Column_name", T_VARSTRING), ("Collation", T_VARSTRING),
+              ("Cardinality", T_VARSTRING), ("Sub_part", T_VARSTRING), ("Packed", T_VARSTRING),
+              ("Null", T_VARSTRING), ("Index_type", T_VARSTRING), ("Comment", T_VARSTRING),
+              ("Properties", T_VARSTRING)]
 SHOW_FULL_COLUMNS = [("Field", T_VARSTRING), ("Type", T_VARSTRING), ("Collation", T_VARSTRING),
                      ("Null", T_VARSTRING), ("Key", T_VARSTRING), ("Default", T_VARSTRING),
                      ("Extra", T_VARSTRING), ("Privileges", T_VARSTRING), ("Comment", T_VARSTRING)]
@@ -102,6 +111,8 @@ RE_CATALOG = re.compile(
     r"(?:\s+and\s+table_name\s*=\s*" + LITERAL + r")?\s*;?$", re.I | re.S)
 RE_SHOW = re.compile(r"^show\s+(full\s+)?columns\s+from\s+" + IDENT + r"(?:\s+from\s+" + IDENT + r")?\s*;?$",
                      re.I | re.S)
+RE_SHOW_INDEX = re.compile(r"^show\s+(?:index|indexes|keys)\s+from\s+" + IDENT + r"(?:\s+from\s+" + IDENT +
+                           r")?\s*;?$", re.I | re.S)
 RE_VARIABLE = re.compile(r"^select\s+@@([a-z_.]+)\s*;?$", re.I)
 
 out_lock = threading.Lock()
@@ -337,6 +348,19 @@ class Session(socketserver.BaseRequestHandler):
                     rows.append([c["name"], c.get("type"), c.get("nullable", "YES"), c.get("showKey", "false"),
                                  default, c.get("showExtra", "")])
             self.result(SHOW_FULL_COLUMNS if full else SHOW_COLUMNS, rows)
+            return
+        m = RE_SHOW_INDEX.match(text)
+        if m:
+            name = m.group(1).replace("``", "`")
+            schema = m.group(2).replace("``", "`") if m.group(2) is not None else self.db
+            table = next((t for t in schemas.get(schema, []) if t["name"] == name), None)
+            if table is None or table.get("failShowIndex"):
+                self.err(1105, "errCode = 2, detailMessage = Unknown table '%s'" % name)
+                return
+            rows = [["%s.%s" % (schema, name), "", i["name"], "", ",".join(i["columns"]), "", "", "", "", "",
+                     i.get("type", "INVERTED"), i.get("comment", ""), i.get("properties", "")]
+                    for i in table.get("indexes", [])]
+            self.result(SHOW_INDEX, rows)
             return
         if re.match(r"^select\s+version\(\)\s*;?$", text, re.I):
             self.result([("VERSION()", T_VARSTRING)], [["5.7.99"]])

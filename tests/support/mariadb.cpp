@@ -27,6 +27,36 @@ std::string Quoted(const std::string& s) {
 
 std::string MariaDbScript() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/mariadb.sh"; }
 
+bool LoadSakila() {
+  std::string file = SharedFixture("sakila-schema.sql");
+  if (file.empty()) return false;
+  std::string err;
+  TestMariaDb().Sql("DROP DATABASE IF EXISTS sakila;");
+  EXPECT_TRUE(TestMariaDb().SqlFile(file, &err)) << err;
+  return true;
+}
+
+std::multiset<std::string> CatalogueKeyLines(const std::string& schema) {
+  const std::string quoted = "'" + schema + "'";  // test schema names need no escaping
+  std::string out = TestMariaDb().Sql(
+      "SELECT CONCAT_WS(' ', TABLE_NAME, INDEX_NAME, IF(NON_UNIQUE = 0, 'U', '-'), INDEX_TYPE, COLUMN_NAME, "
+      "IFNULL(SUB_PART, 0)) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = " + quoted + ";"
+      "SELECT CONCAT_WS(' ', k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
+      "CONCAT(k.REFERENCED_TABLE_SCHEMA, '.', k.REFERENCED_TABLE_NAME, '.', k.REFERENCED_COLUMN_NAME), "
+      "r.UPDATE_RULE, r.DELETE_RULE) FROM information_schema.KEY_COLUMN_USAGE k "
+      "JOIN information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.TABLE_SCHEMA "
+      "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME "
+      "WHERE k.TABLE_SCHEMA = " + quoted + ";");
+  std::multiset<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (end > at) lines.insert(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 std::string SharedFixture(const std::string& name) {
   fs::path p = fs::path(VINTREL_SOURCE_ROOT) / ".." / "shared" / "fixtures" / name;
   return fs::exists(p) ? fs::weakly_canonical(p).string() : std::string();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "support.h"
@@ -70,6 +71,18 @@ class MariaDbEnvironment : public ::testing::Environment {
   void SetUp() override;
   void TearDown() override;
 };
+
+// Loads the public Sakila sample (../shared/fixtures/sakila-schema.sql) into
+// the test server afresh, dropping the schema sakila first. False when the
+// file is absent; a failed load fails the current test.
+bool LoadSakila();
+
+// Every key of the tables of `schema` as the server's information_schema
+// describes it, one line per key part: "table index U|- type column
+// subpart" for indexes ("-" for a non-unique one, subpart 0 for a whole
+// column) and "table fk column refschema.reftable.refcolumn update delete"
+// for foreign keys.
+std::multiset<std::string> CatalogueKeyLines(const std::string& schema);
 
 // Path of the repository's tests/support/mariadb.sh.
 std::string MariaDbScript();

@@ -152,6 +152,22 @@ TEST_F(DorisReaderTest, ColumnsKeepTheServersOrder) {
   EXPECT_THROW(DorisTableService::listColFromMysqlByShowCol(conn_, "broken_show"), TargetError);
 }
 
+TEST_F(DorisReaderTest, IndexesFromTheShowIndexAnswer) {
+  auto keys = DorisTableService::ListKeys(conn_, {"sales", "we`ird name", "broken_show", "vanished"});
+  // Tables without indexes, and tables whose answer fails, have no entry.
+  ASSERT_EQ(keys.size(), 1u);
+  const auto& sales = keys.at("sales");
+  EXPECT_TRUE(sales.ForeignKeys.empty());
+  EXPECT_EQ(sales.Indexes,
+            (std::vector<target::DBIndex>{
+                {"sales", "idx_region", false, "INVERTED", {{"region", 0}}},
+                {"sales", "idx_buyer_dt", false, "NGRAM_BF", {{"last_buyer", 0}, {"dt", 0}}}}));
+  // One statement per table, the name quoted.
+  EXPECT_EQ(fake_->Count("QUERY SHOW INDEX FROM "), 4) << fake_->Log();
+  EXPECT_NE(fake_->Log().find("QUERY SHOW INDEX FROM `we``ird name`\n"), std::string::npos) << fake_->Log();
+  EXPECT_TRUE(DorisTableService::ListKeys(conn_, {}).empty());
+}
+
 TEST_F(DorisReaderTest, OneTableByNameWithBoundValues) {
   auto& pool = conn_.GetOrmDB();
   auto sales = DorisTableService::GetMysqlTable(pool, "sales", "demo");

@@ -219,17 +219,142 @@ TEST_F(MysqlReaderTest, RejectedCommentChangeThrowsTheServersError) {
   EXPECT_THROW(MysqlTableService::AlterTableComment(conn_, "no_such_table", "x"), TargetError);
 }
 
+// Keys the catalogue describes in every shape: composite, prefix and
+// full-text indexes, index names that need quoting, indexes the server adds
+// for foreign keys, composite foreign keys with their rules, a key that
+// refers to its own table and one that refers to another schema.
+constexpr const char* kKeysSchema = R"sql(
+DROP DATABASE IF EXISTS vintrel_keys;
+DROP DATABASE IF EXISTS vintrel_keys_other;
+CREATE DATABASE vintrel_keys_other;
+CREATE TABLE vintrel_keys_other.currency (code char(3) NOT NULL PRIMARY KEY) ENGINE=InnoDB;
+CREATE DATABASE vintrel_keys CHARACTER SET utf8mb4;
+USE vintrel_keys;
+CREATE TABLE parent (
+  a int NOT NULL, b int NOT NULL, title varchar(200) NOT NULL, body text,
+  PRIMARY KEY (a, b),
+  UNIQUE KEY `uk title` (title(20), a),
+  FULLTEXT KEY ft_body (body)
+) ENGINE=InnoDB;
+CREATE TABLE child (
+  id int NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  pb int, pa int, parent_id int, cur char(3),
+  KEY idx_pair (pb, pa),
+  CONSTRAINT fk_child_parent FOREIGN KEY (pa, pb) REFERENCES parent (a, b) ON DELETE SET NULL ON UPDATE CASCADE,
+  CONSTRAINT fk_child_self FOREIGN KEY (parent_id) REFERENCES child (id),
+  CONSTRAINT fk_child_currency FOREIGN KEY (cur) REFERENCES vintrel_keys_other.currency (code) ON DELETE NO ACTION
+) ENGINE=InnoDB;
+CREATE TABLE plain (x int) ENGINE=InnoDB;
+CREATE VIEW v AS SELECT a, b FROM parent;
+)sql";
+
+std::vector<std::string> IndexNames(const std::vector<target::DBIndex>& indexes) {
+  std::vector<std::string> names;
+  for (const auto& i : indexes) names.push_back(i.IndexName);
+  return names;
+}
+
+// Key_name of every row of the server's show-index answer, each name once.
+std::vector<std::string> ShowIndexNames(const std::string& schema, const std::string& table) {
+  std::vector<std::string> names;
+  std::string out = TestMariaDb().Sql("SHOW INDEX FROM `" + schema + "`.`" + table + "`");
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end - at);
+    at = end == std::string::npos ? out.size() : end + 1;
+    // Table, Non_unique, Key_name, ...
+    size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+    if (t3 == std::string::npos) continue;
+    std::string name = line.substr(t2 + 1, t3 - t2 - 1);
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
+  REQUIRE_MARIADB();
+  TestMariaDb().Sql(kKeysSchema);
+  target::DbConn conn = FixtureConn("vintrel_keys");
+  auto& pool = conn.GetOrmDB();
+  uint64_t before = pool.QueriesSent();
+  auto keys = MysqlTableService::ListKeys(conn);
+  EXPECT_EQ(pool.QueriesSent() - before, 3u) << "one statement per catalogue view, whatever the number of tables";
+
+  // Tables and views without keys have no entry.
+  ASSERT_EQ(keys.size(), 2u);
+  const auto& parent = keys.at("parent");
+  EXPECT_EQ(parent.Indexes, (std::vector<target::DBIndex>{
+                                {"parent", "PRIMARY", true, "BTREE", {{"a", 0}, {"b", 0}}},
+                                {"parent", "uk title", true, "BTREE", {{"title", 20}, {"a", 0}}},
+                                {"parent", "ft_body", false, "FULLTEXT", {{"body", 0}}}}));
+  EXPECT_TRUE(parent.ForeignKeys.empty());
+
+  const auto& child = keys.at("child");
+  // The server's own order, as its show-index answer gives it; the indexes
+  // it made for foreign keys included, named after them.
+  EXPECT_EQ(IndexNames(child.Indexes), ShowIndexNames("vintrel_keys", "child"));
+  EXPECT_EQ(IndexNames(parent.Indexes), ShowIndexNames("vintrel_keys", "parent"));
+  for (const auto& index : child.Indexes) {
+    if (index.IndexName == "idx_pair") EXPECT_EQ(index.Columns, (std::vector<target::DBIndexColumn>{{"pb", 0}, {"pa", 0}}));
+    if (index.IndexName == "fk_child_parent")
+      EXPECT_EQ(index.Columns, (std::vector<target::DBIndexColumn>{{"pa", 0}, {"pb", 0}}));
+  }
+  EXPECT_EQ(child.Indexes.front().IndexName, "PRIMARY");
+  EXPECT_EQ(child.Indexes.size(), 5u);
+
+  // Foreign keys by name, column pairs in key order, the rules as the server words them.
+  EXPECT_EQ(child.ForeignKeys,
+            (std::vector<target::DBForeignKey>{
+                {"child", "fk_child_currency", "vintrel_keys_other", "currency", "RESTRICT", "NO ACTION", {{"cur", "code"}}},
+                {"child", "fk_child_parent", "vintrel_keys", "parent", "CASCADE", "SET NULL", {{"pa", "a"}, {"pb", "b"}}},
+                {"child", "fk_child_self", "vintrel_keys", "child", "RESTRICT", "RESTRICT", {{"parent_id", "id"}}}}));
+
+  // Named tables only; no statement for no names.
+  auto some = MysqlTableService::ListKeys(conn, {"parent", "plain", "v", "missing"});
+  ASSERT_EQ(some.size(), 1u);
+  EXPECT_EQ(some.at("parent").Indexes, parent.Indexes);
+  before = pool.QueriesSent();
+  EXPECT_TRUE(MysqlTableService::ListKeys(conn, {}).empty());
+  EXPECT_EQ(pool.QueriesSent(), before);
+}
+
+// Sakila loaded once for the tests of this file; false when it is absent.
+bool SakilaLoaded() {
+  static const bool loaded = LoadSakila();
+  return loaded;
+}
+
+TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
+  REQUIRE_MARIADB();
+  if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
+  target::DbConn conn = FixtureConn("sakila");
+  auto keys = MysqlTableService::ListKeys(conn);
+  std::multiset<std::string> got;
+  for (const auto& [table, k] : keys) {
+    for (const auto& i : k.Indexes)
+      for (const auto& c : i.Columns)
+        got.insert(table + " " + i.IndexName + " " + (i.Unique ? "U" : "-") + " " + i.IndexType + " " + c.ColumnName +
+                   " " + std::to_string(c.SubPart));
+    for (const auto& f : k.ForeignKeys)
+      for (const auto& c : f.Columns)
+        got.insert(table + " " + f.FkName + " " + c.ColumnName + " " + f.RefSchema + "." + f.RefTableName + "." +
+                   c.RefColumnName + " " + f.UpdateRule + " " + f.DeleteRule);
+  }
+  auto want = CatalogueKeyLines("sakila");
+  EXPECT_EQ(got, want);
+  EXPECT_GT(want.size(), 60u);
+  // What the sample is known for.
+  EXPECT_EQ(keys.at("film_actor").Indexes.front(),
+            (target::DBIndex{"film_actor", "PRIMARY", true, "BTREE", {{"actor_id", 0}, {"film_id", 0}}}));
+  EXPECT_EQ(IndexNames(keys.at("rental").Indexes), ShowIndexNames("sakila", "rental"));
+  EXPECT_EQ(keys.at("payment").ForeignKeys.size(), 3u);
+  EXPECT_EQ(keys.count("actor_info"), 0u) << "views have no keys";
+}
+
 // The public Sakila sample schema, read end to end.
 TEST(SakilaSchema, ReadEndToEnd) {
   REQUIRE_MARIADB();
-  std::string file = SharedFixture("sakila-schema.sql");
-  if (file.empty()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
-  static bool loaded = false;
-  if (!loaded) {
-    std::string err;
-    ASSERT_TRUE(TestMariaDb().SqlFile(file, &err)) << err;
-    loaded = true;
-  }
+  if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
   target::DbConn conn = FixtureConn("sakila");
   auto all = MysqlTableService::ListAllTables(conn, true);
   std::set<std::string> names;

@@ -1,0 +1,180 @@
+// The tables of a document as the templates see them: each table's own
+// fields and, beside them, where its section is and the keys shown with it.
+//
+// Beside the fields of SysTables, every table offers:
+//   Bookmark      the Word bookmark of its section, "tbl_<index>"
+//   Fragment      its name percent-encoded, the link target of its section in
+//                 Markdown (HTML links print TbName into href and let the
+//                 engine encode it the same way)
+//   Indexes       its indexes; each adds ColumnList: "last_name, title(10)"
+//   ForeignKeys   its foreign keys; each adds ColumnList ("a, b"), RefTable
+//                 (the referenced table, "schema.table" when in another
+//                 schema), RefColumns ("actor.actor_id", each referenced column
+//                 qualified by its table), Rules ("ON DELETE RESTRICT ON
+//                 UPDATE CASCADE"), RefInDoc (whether the referenced table has
+//                 a section here) and RefBookmark / RefFragment (its section)
+//   ReferencedBy  the foreign keys of the document's tables that refer to it,
+//                 in store order; each adds TbName, Bookmark and Fragment of
+//                 the referring table, ColumnList (its columns) and
+//                 RefColumnList (the columns of this table they refer to)
+// Every list is empty rather than absent, so "{{if $table.Indexes}}" leaves a
+// section out when there is nothing to show. A table's entry is made when a
+// template reaches it (see TableList).
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.h"
+#include "docs/render.h"
+#include "render/record_view.h"
+
+namespace vintrel::docs {
+namespace {
+
+using Extras = std::vector<std::pair<std::string, tmpl::Value>>;
+
+// The link target of a table's section in Markdown: its name percent-encoded
+// with lower-case hex, as the template engine writes a link target.
+std::string PercentEncoded(std::string_view text) { return PercentEncode(text, {}, true); }
+
+// The texts of `parts`, each made by `text`, joined by ", ".
+template <class Part, class Text>
+std::string Listed(const std::optional<std::vector<Part>>& parts, Text&& text) {
+  std::string out;
+  if (!parts) return out;
+  for (const Part& part : *parts) {
+    if (!out.empty()) out += ", ";
+    out += text(part);
+  }
+  return out;
+}
+
+std::string IndexColumnList(const store::SysIndexes& index) {
+  return Listed(index.Columns, [](const store::SysIndexColumns& c) {
+    return c.SubPart > 0 ? c.ColumnName + "(" + std::to_string(c.SubPart) + ")" : c.ColumnName;
+  });
+}
+
+std::string ColumnList(const store::SysForeignKeys& fk) {
+  return Listed(fk.Columns, [](const store::SysForeignKeyColumns& c) { return c.ColumnName; });
+}
+
+std::string RefColumnList(const store::SysForeignKeys& fk) {
+  return Listed(fk.Columns, [](const store::SysForeignKeyColumns& c) { return c.RefColumnName; });
+}
+
+// The rules in the order a create statement gives them.
+std::string Rules(const store::SysForeignKeys& fk) {
+  std::string out;
+  if (!fk.DeleteRule.empty()) out += "ON DELETE " + fk.DeleteRule;
+  if (!fk.UpdateRule.empty()) out += (out.empty() ? "" : " ") + ("ON UPDATE " + fk.UpdateRule);
+  return out;
+}
+
+tmpl::Value ListOf(std::vector<tmpl::Value> items) {
+  return tmpl::Value::ListOf(std::make_shared<const tmpl::ValueList>(std::move(items)));
+}
+
+// Where each key of the document is listed, by table position.
+struct KeyPlaces {
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // A foreign key and the table at its other end: the referenced table
+  // (kNone when it has no section here) or the referring one.
+  struct Reference {
+    const store::SysForeignKeys* fk;
+    size_t table;
+  };
+  std::vector<std::vector<const store::SysIndexes*>> indexes;
+  std::vector<std::vector<Reference>> foreignKeys;
+  std::vector<std::vector<Reference>> referencedBy;
+};
+
+// The document's tables as a template list whose entries are made when a
+// template reaches them, so that the views of a table, its columns and its
+// keys live while that table is rendered rather than those of every table
+// at once; that is most of the memory a large document takes.
+class TableList : public tmpl::List {
+ public:
+  explicit TableList(const DBTablesDTO& doc) : doc_(doc) {
+    const size_t n = doc.ListTable.size();
+    places_.indexes.resize(n);
+    places_.foreignKeys.resize(n);
+    places_.referencedBy.resize(n);
+    std::unordered_map<int64_t, size_t> byId;
+    std::unordered_map<std::string_view, size_t> byName;
+    for (size_t i = 0; i < n; ++i) {
+      byId.emplace(doc.ListTable[i].Id, i);
+      byName.try_emplace(doc.ListTable[i].TbName, i);  // a name imported twice links to its first section
+    }
+    for (const auto& index : doc.Keys.Indexes)
+      if (auto owner = byId.find(index.TableId); owner != byId.end()) places_.indexes[owner->second].push_back(&index);
+    for (const auto& fk : doc.Keys.ForeignKeys) {
+      auto owner = byId.find(fk.TableId);
+      if (owner == byId.end()) continue;  // keys of a table that is not in the document
+      auto target = SameSchema(fk, owner->second) ? byName.find(fk.RefTableName) : byName.end();
+      size_t referenced = target == byName.end() ? KeyPlaces::kNone : target->second;
+      places_.foreignKeys[owner->second].push_back({&fk, referenced});
+      if (referenced != KeyPlaces::kNone) places_.referencedBy[referenced].push_back({&fk, owner->second});
+    }
+  }
+
+  std::size_t Size() const override { return doc_.ListTable.size(); }
+
+  tmpl::Value At(std::size_t i) const override {
+    std::vector<tmpl::Value> indexes, foreignKeys, referencedBy;
+    for (const store::SysIndexes* index : places_.indexes[i])
+      indexes.push_back(render::RecordValueWith(*index, Extras{{"ColumnList", tmpl::Value::Text(IndexColumnList(*index))}}));
+    for (const auto& ref : places_.foreignKeys[i]) foreignKeys.push_back(ForeignKeyValue(ref, i));
+    for (const auto& ref : places_.referencedBy[i]) referencedBy.push_back(ReferrerValue(ref));
+    return render::RecordValueWith(doc_.ListTable[i], Extras{{"Bookmark", tmpl::Value::Text(Bookmark(i))},
+                                                             {"Fragment", tmpl::Value::Text(Fragment(i))},
+                                                             {"Indexes", ListOf(std::move(indexes))},
+                                                             {"ForeignKeys", ListOf(std::move(foreignKeys))},
+                                                             {"ReferencedBy", ListOf(std::move(referencedBy))}});
+  }
+
+ private:
+  // The document describes the profile's schema, which its tables were imported from.
+  bool SameSchema(const store::SysForeignKeys& fk, size_t owner) const {
+    return fk.RefSchema.empty() || fk.RefSchema == doc_.ListTable[owner].DbName || fk.RefSchema == doc_.DbName;
+  }
+
+  static std::string Bookmark(size_t i) { return "tbl_" + std::to_string(i); }
+  std::string Fragment(size_t i) const { return PercentEncoded(doc_.ListTable[i].TbName); }
+
+  tmpl::Value ForeignKeyValue(const KeyPlaces::Reference& ref, size_t owner) const {
+    const store::SysForeignKeys& fk = *ref.fk;
+    const bool inDoc = ref.table != KeyPlaces::kNone;
+    std::string refTable = SameSchema(fk, owner) ? fk.RefTableName : fk.RefSchema + "." + fk.RefTableName;
+    std::string refColumns =
+        Listed(fk.Columns, [&](const store::SysForeignKeyColumns& c) { return refTable + "." + c.RefColumnName; });
+    return render::RecordValueWith(fk, Extras{{"ColumnList", tmpl::Value::Text(ColumnList(fk))},
+                                              {"RefTable", tmpl::Value::Text(std::move(refTable))},
+                                              {"RefColumns", tmpl::Value::Text(std::move(refColumns))},
+                                              {"Rules", tmpl::Value::Text(Rules(fk))},
+                                              {"RefInDoc", tmpl::Value::Bool(inDoc)},
+                                              {"RefBookmark", tmpl::Value::Text(inDoc ? Bookmark(ref.table) : "")},
+                                              {"RefFragment", tmpl::Value::Text(inDoc ? Fragment(ref.table) : "")}});
+  }
+
+  tmpl::Value ReferrerValue(const KeyPlaces::Reference& ref) const {
+    const store::SysForeignKeys& fk = *ref.fk;
+    return render::RecordValueWith(fk, Extras{{"TbName", tmpl::Value::TextRef(doc_.ListTable[ref.table].TbName)},
+                                              {"Bookmark", tmpl::Value::Text(Bookmark(ref.table))},
+                                              {"Fragment", tmpl::Value::Text(Fragment(ref.table))},
+                                              {"ColumnList", tmpl::Value::Text(ColumnList(fk))},
+                                              {"RefColumnList", tmpl::Value::Text(RefColumnList(fk))}});
+  }
+
+  const DBTablesDTO& doc_;
+  KeyPlaces places_;
+};
+
+}  // namespace
+
+tmpl::Value DocTablesValue(const DBTablesDTO& doc) {
+  return tmpl::Value::ListOf(std::make_shared<const TableList>(doc));
+}
+
+}  // namespace vintrel::docs
