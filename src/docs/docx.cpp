@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/platform.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/error.h"
@@ -80,7 +81,7 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   // The document appears under its name only complete; a concurrent export
   // of the same name replaces it as a whole.
   std::string target = outDir + "/" + fileName;
-  if (std::rename(packed.c_str(), target.c_str()) != 0)
+  if (!platform::ReplaceFile(packed, target))
     return {fileName, "rename " + packed + " " + target + ": " + std::strerror(errno)};
   return {fileName, std::nullopt};
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "core/uuid.h"
 #include "docs/docs.h"
 #include "docs/render.h"
@@ -60,7 +61,7 @@ std::optional<std::string> WriteReplacing(std::string_view content, const std::s
     ::unlink(temp.c_str());
     return err;
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!platform::ReplaceFile(temp, target)) {
     std::string err = "rename " + temp + " " + target + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
     return err;

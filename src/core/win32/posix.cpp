@@ -1,0 +1,95 @@
+// The POSIX functions of posix.h over the Win32 API.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/win32/posix.h"
+#include "core/win32/sys/random.h"
+
+namespace {
+
+std::wstring Wide(const char* utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
+  return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+char* realpath(const char* path, char* resolved) {
+  std::wstring in = Wide(path);
+  DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
+  if (n == 0) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  // "C:\dir\" -> "C:/dir": the callers compare prefixes with '/'.
+  std::string out = Utf8(full);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  while (out.size() > 3 && out.back() == '/') out.pop_back();
+  if (out.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::memcpy(resolved, out.c_str(), out.size() + 1);
+  return resolved;
+}
+
+int fcntl(int fd, int cmd, ...) {
+  if (cmd != F_DUPFD_CLOEXEC) {
+    errno = EINVAL;
+    return -1;
+  }
+  return _dup(fd);
+}
+
+int fchmod(int, mode_t) { return 0; }  // files carry the user's profile ACLs
+
+int fsync(int fd) { return _commit(fd); }
+
+int link(const char* existing, const char* created) {
+  if (CreateHardLinkW(Wide(created).c_str(), Wide(existing).c_str(), nullptr)) return 0;
+  errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  return -1;
+}
+
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+
+unsigned geteuid(void) { return 0; }  // what stat reports as every file's owner
+
+time_t timegm(struct tm* tm) { return _mkgmtime(tm); }
+
+ssize_t getrandom(void* buffer, size_t length, unsigned) {
+  if (BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(length),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<ssize_t>(length);
+}
+
+}  // extern "C"

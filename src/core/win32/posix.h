@@ -1,0 +1,60 @@
+// The few POSIX names the program uses that the Windows C runtime lacks or
+// spells differently, so that the shared sources compile unchanged there.
+// Included first in every translation unit of the Windows build (see
+// src/core/CMakeLists.txt); pulls in no <windows.h>, whose macros would
+// collide with names of ours. Behaviour that differs beyond spelling lives
+// behind core/platform.h instead.
+#pragma once
+
+#ifndef _POSIX_THREAD_SAFE_FUNCTIONS
+#define _POSIX_THREAD_SAFE_FUNCTIONS 200112L  // localtime_r, gmtime_r
+#endif
+
+#include <fcntl.h>
+#include <io.h>
+#include <stddef.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+// A descriptor is never handed to a child program here; "no follow" has no
+// meaning without symbolic links in the paths this program writes.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC _O_NOINHERIT
+#endif
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_DIRECTORY
+#define O_DIRECTORY 0  // opening a directory fails on Windows: callers cope
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef S_ISLNK
+#define S_ISLNK(m) 0
+#endif
+#define lstat stat
+
+#define F_DUPFD_CLOEXEC 1030
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The absolute form of an existing path, with forward slashes; NULL when it
+// does not exist. `resolved` holds PATH_MAX bytes.
+char* realpath(const char* path, char* resolved);
+// A copy of `fd` (only F_DUPFD_CLOEXEC is known).
+int fcntl(int fd, int cmd, ...);
+int fchmod(int fd, mode_t mode);
+int fsync(int fd);
+int link(const char* existing, const char* created);
+int unsetenv(const char* name);
+unsigned geteuid(void);
+time_t timegm(struct tm* tm);
+
+#ifdef __cplusplus
+}
+#endif
