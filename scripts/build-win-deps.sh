@@ -21,7 +21,7 @@ shopt -s inherit_errexit
 
 SQLITE_VERSION=3.40.1-2+deb12u2
 OPENSSL_VERSION=3.0.20-1~deb12u2
-MARIADB_VERSION=1:10.11.19-0+deb12u1
+MARIADB_VERSION=1:10.11.18-0+deb12u1
 LIBZIP_VERSION=1.7.3-1
 POSTGRESQL_VERSION=15.18-0+deb12u1
 RECIPE=1   # raise when a build step below changes

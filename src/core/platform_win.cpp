@@ -1,4 +1,5 @@
 // Process-wide behaviour on Windows (see platform.h).
+#include <winsock2.h>
 #include <windows.h>
 
 #include <fcntl.h>

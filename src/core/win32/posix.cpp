@@ -7,6 +7,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "core/win32/posix.h"
@@ -79,9 +82,54 @@ int link(const char* existing, const char* created) {
 
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
 
-unsigned geteuid(void) { return 0; }  // what stat reports as every file's owner
+int geteuid(void) { return 0; }  // what stat reports as every file's owner
 
 time_t timegm(struct tm* tm) { return _mkgmtime(tm); }
+
+char* strptime(const char* text, const char* format, struct tm* tm) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  in >> std::get_time(tm, format);
+  if (in.fail()) return nullptr;
+  std::streamoff used = in.eof() ? static_cast<std::streamoff>(std::strlen(text)) : static_cast<std::streamoff>(in.tellg());
+  return const_cast<char*>(text) + used;
+}
+
+locale_t newlocale(int, const char*, locale_t) {
+  static int anyLocale;
+  return reinterpret_cast<locale_t>(&anyLocale);
+}
+
+namespace {
+
+// wint_t holds 16 bits here: a lone surrogate is no character.
+bool InBasicPlane(wint_t c) { return c < 0xD800 || c > 0xDFFF; }
+
+WORD CharType(wint_t c) {
+  WORD type = 0;
+  wchar_t w = static_cast<wchar_t>(c);
+  if (!InBasicPlane(c) || !GetStringTypeW(CT_CTYPE1, &w, 1, &type)) return 0;
+  return type;
+}
+
+}  // namespace
+
+wint_t towupper_l(wint_t c, locale_t) {
+  if (!InBasicPlane(c)) return c;
+  wchar_t w = static_cast<wchar_t>(c);
+  CharUpperBuffW(&w, 1);
+  return w;
+}
+
+wint_t towlower_l(wint_t c, locale_t) {
+  if (!InBasicPlane(c)) return c;
+  wchar_t w = static_cast<wchar_t>(c);
+  CharLowerBuffW(&w, 1);
+  return w;
+}
+
+int iswalpha_l(wint_t c, locale_t) { return (CharType(c) & C1_ALPHA) != 0; }
+int iswupper_l(wint_t c, locale_t) { return (CharType(c) & C1_UPPER) != 0; }
 
 ssize_t getrandom(void* buffer, size_t length, unsigned) {
   if (BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(length),

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 // A descriptor is never handed to a child program here; "no follow" has no
 // meaning without symbolic links in the paths this program writes.
@@ -39,6 +40,12 @@
 
 #define F_DUPFD_CLOEXEC 1030
 
+// Character classes and case of the whole of Unicode's basic plane, as the
+// C.UTF-8 locale gives them on Linux (the Windows C runtime's own locales
+// know less); the locale argument is not consulted.
+typedef struct vintrel_locale* locale_t;
+#define LC_CTYPE_MASK 1
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -52,8 +59,14 @@ int fchmod(int fd, mode_t mode);
 int fsync(int fd);
 int link(const char* existing, const char* created);
 int unsetenv(const char* name);
-unsigned geteuid(void);
+int geteuid(void);
 time_t timegm(struct tm* tm);
+char* strptime(const char* text, const char* format, struct tm* tm);
+locale_t newlocale(int mask, const char* name, locale_t base);
+wint_t towupper_l(wint_t c, locale_t loc);
+wint_t towlower_l(wint_t c, locale_t loc);
+int iswalpha_l(wint_t c, locale_t loc);
+int iswupper_l(wint_t c, locale_t loc);
 
 #ifdef __cplusplus
 }
