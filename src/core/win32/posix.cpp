@@ -86,6 +86,26 @@ int geteuid(void) { return 0; }  // what stat reports as every file's owner
 
 time_t timegm(struct tm* tm) { return _mkgmtime(tm); }
 
+char* mkdtemp(char* pattern) {
+  size_t n = std::strlen(pattern);
+  if (n < 6 || std::strcmp(pattern + n - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string original = pattern;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) < 0) return nullptr;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < 6; ++i) pattern[n - 6 + i] = kLetters[random[i] % 36];
+    if (CreateDirectoryW(Wide(pattern).c_str(), nullptr)) return pattern;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  std::memcpy(pattern, original.c_str(), n);
+  errno = EEXIST;
+  return nullptr;
+}
+
 char* strptime(const char* text, const char* format, struct tm* tm) {
   std::istringstream in(text);
   in.imbue(std::locale::classic());

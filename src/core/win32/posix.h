@@ -61,6 +61,7 @@ int link(const char* existing, const char* created);
 int unsetenv(const char* name);
 int geteuid(void);
 time_t timegm(struct tm* tm);
+char* mkdtemp(char* pattern);
 char* strptime(const char* text, const char* format, struct tm* tm);
 locale_t newlocale(int mask, const char* name, locale_t base);
 wint_t towupper_l(wint_t c, locale_t loc);
