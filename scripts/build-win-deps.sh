@@ -144,19 +144,31 @@ build_openssl() {
 
 build_mariadb() {
   local dir; dir=$(fetch mariadb "$MARIADB_VERSION")
-  # Only Connector/C (the libmariadb folder), with its plugins built in.
-  cmake_static "$dir/libmariadb" "$CACHE/build/mariadb" \
+  local bld=$CACHE/build/mariadb
+  rm -rf "$bld"
+  # Only Connector/C (the libmariadb folder) and only its static library,
+  # with the plugins built in (its DLL does not link with mingw-w64).
+  "${NICE[@]}" cmake -S "$dir/libmariadb" -B "$bld" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
     -DWITH_SSL=OPENSSL -DOPENSSL_ROOT_DIR="$PREFIX" -DOPENSSL_USE_STATIC_LIBS=ON \
     -DWITH_EXTERNAL_ZLIB=ON -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_MYSQLCOMPAT=OFF \
     -DCLIENT_PLUGIN_DIALOG=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
     -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=STATIC \
     -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF \
-    -DCLIENT_PLUGIN_REMOTE_IO=OFF -DCLIENT_PLUGIN_PVIO_NPIPE=STATIC -DCLIENT_PLUGIN_PVIO_SHMEM=STATIC
-  # The static library under the name the .pc file links, and no DLL beside
-  # it for the linker to prefer.
-  local lib=$PREFIX/lib/mariadb
-  cp "$lib/libmariadbclient.a" "$lib/libmariadb.a"
-  rm -f "$lib/libmariadb.dll.a" "$lib/libmariadb.dll" "$PREFIX/lib/libmariadb.dll"
+    -DCLIENT_PLUGIN_REMOTE_IO=OFF -DCLIENT_PLUGIN_PVIO_NPIPE=STATIC -DCLIENT_PLUGIN_PVIO_SHMEM=STATIC >&2
+  "${NICE[@]}" cmake --build "$bld" -j"$JOBS" --target mariadbclient >&2
+  mkdir -p "$PREFIX/include/mariadb" "$PREFIX/lib/pkgconfig"
+  cp "$bld/libmariadb/libmariadbclient.a" "$PREFIX/lib/libmariadb.a"
+  cp -r "$dir/libmariadb/include/." "$PREFIX/include/mariadb/"
+  cp "$bld/include/"*.h "$PREFIX/include/mariadb/"
+  cat > "$PREFIX/lib/pkgconfig/libmariadb.pc" <<EOF
+prefix=$PREFIX
+Name: libmariadb
+Description: MariaDB Connector/C (static)
+Version: ${MARIADB_VERSION#*:}
+Libs: -L\${prefix}/lib -lmariadb -lssl -lcrypto -lz -lws2_32 -lsecur32 -lshlwapi -lcrypt32 -lbcrypt
+Cflags: -I\${prefix}/include/mariadb
+EOF
 }
 
 build_libzip() {
