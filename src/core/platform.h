@@ -24,6 +24,6 @@ void WatchQuitRequests(std::function<void()> onQuit);
 
 // Moves `from` to `to` in one step, replacing `to` when it exists. Returns
 // false with errno set when the move failed.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool MoveReplacing(const std::string& from, const std::string& to);
 
 }  // namespace vintrel::platform

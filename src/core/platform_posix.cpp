@@ -39,6 +39,6 @@ void WatchQuitRequests(std::function<void()> onQuit) {
   }).detach();
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool MoveReplacing(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 }  // namespace vintrel::platform

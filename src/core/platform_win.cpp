@@ -68,7 +68,7 @@ void WatchQuitRequests(std::function<void()> onQuit) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool MoveReplacing(const std::string& from, const std::string& to) {
   // A plain rename fails on Windows when the target exists.
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;

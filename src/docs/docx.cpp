@@ -81,7 +81,7 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   // The document appears under its name only complete; a concurrent export
   // of the same name replaces it as a whole.
   std::string target = outDir + "/" + fileName;
-  if (!platform::ReplaceFile(packed, target))
+  if (!platform::MoveReplacing(packed, target))
     return {fileName, "rename " + packed + " " + target + ": " + std::strerror(errno)};
   return {fileName, std::nullopt};
 }

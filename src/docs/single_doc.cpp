@@ -61,7 +61,7 @@ std::optional<std::string> WriteReplacing(std::string_view content, const std::s
     ::unlink(temp.c_str());
     return err;
   }
-  if (!platform::ReplaceFile(temp, target)) {
+  if (!platform::MoveReplacing(temp, target)) {
     std::string err = "rename " + temp + " " + target + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
     return err;

@@ -118,7 +118,7 @@ bool WriteSecret(const fs::path& path, const std::string& secret, bool replace) 
       FailErrno(temporary, "cannot write the secret file");
     }
   }
-  bool named = replace ? platform::ReplaceFile(temporary.string(), path.string()) : ::link(temporary.string().c_str(), path.string().c_str()) == 0;
+  bool named = replace ? platform::MoveReplacing(temporary.string(), path.string()) : ::link(temporary.string().c_str(), path.string().c_str()) == 0;
   int error = errno;
   ::unlink(temporary.string().c_str());
   if (!named) {
