@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -46,7 +47,9 @@ std::wstring Wide(const std::string& utf8) {
 }  // namespace
 
 void PrepareProcess() {
-  // Text mode would turn every "\n" into "\r\n" in answers piped to files.
+  // Text mode would turn every "\n" into "\r\n": in files the C and C++
+  // libraries open, and in answers piped to files.
+  _fmode = _O_BINARY;
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);

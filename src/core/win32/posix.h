@@ -20,9 +20,11 @@
 #include <wchar.h>
 
 // A descriptor is never handed to a child program here; "no follow" has no
-// meaning without symbolic links in the paths this program writes.
+// meaning without symbolic links in the paths this program writes. Every
+// open of ours asks for O_CLOEXEC, so it also carries binary mode: text mode
+// would turn "\n" into "\r\n" (and break every ZIP package written).
 #ifndef O_CLOEXEC
-#define O_CLOEXEC _O_NOINHERIT
+#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 #endif
 #ifndef O_NOFOLLOW
 #define O_NOFOLLOW 0
