@@ -53,6 +53,9 @@ void PrepareProcess() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+  // The C runtime buffers standard error when it is not a console; lines
+  // must reach a reader (a log, a supervising program) as they are written.
+  setvbuf(stderr, nullptr, _IONBF, 0);
   SetConsoleOutputCP(CP_UTF8);
   // Winsock before the first socket of any thread.
   WSADATA wsa;

@@ -45,10 +45,22 @@ char* realpath(const char* path, char* resolved) {
   std::wstring full(n, L'\0');
   n = GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
   full.resize(n);
-  if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  // The path after every link and junction on the way, as realpath gives it.
+  HANDLE file = CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     errno = ENOENT;
     return nullptr;
   }
+  DWORD m = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (m > 0) {
+    std::wstring final(m, L'\0');
+    m = GetFinalPathNameByHandleW(file, final.data(), m, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    final.resize(m);
+    if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
+    if (m > 0) full = final;
+  }
+  CloseHandle(file);
   // "C:\dir\" -> "C:/dir": the callers compare prefixes with '/'.
   std::string out = Utf8(full);
   for (char& c : out)

@@ -42,6 +42,8 @@
 
 #define F_DUPFD_CLOEXEC 1030
 
+static inline int pipe(int fds[2]) { return _pipe(fds, 1 << 16, _O_BINARY); }
+
 // Character classes and case of the whole of Unicode's basic plane, as the
 // C.UTF-8 locale gives them on Linux (the Windows C runtime's own locales
 // know less); the locale argument is not consulted.
