@@ -94,6 +94,11 @@ int link(const char* existing, const char* created) {
 
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
 
+int setenv(const char* name, const char* value, int overwrite) {
+  if (!overwrite && std::getenv(name)) return 0;
+  return _putenv_s(name, value);
+}
+
 int geteuid(void) { return 0; }  // what stat reports as every file's owner
 
 time_t timegm(struct tm* tm) { return _mkgmtime(tm); }

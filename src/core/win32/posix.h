@@ -63,6 +63,7 @@ int fchmod(int fd, mode_t mode);
 int fsync(int fd);
 int link(const char* existing, const char* created);
 int unsetenv(const char* name);
+int setenv(const char* name, const char* value, int overwrite);
 int geteuid(void);
 time_t timegm(struct tm* tm);
 char* mkdtemp(char* pattern);
