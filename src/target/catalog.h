@@ -200,10 +200,16 @@ class Catalog {
 // catalogue holding it. The connection cache keeps that DbConn, catalogue
 // included, so the cache, its eviction and its time-outs serve every kind.
 //
+// Testing a profile's connection (TestConnInstance) is opening its kind's
+// catalogue on a DbConn of its own and dropping it again, so each kind
+// decides what a working connection is.
+//
 // A kind without a MySQL pool (a libpq connection, a SQLite file path)
 // keeps its connection inside its own catalogue: its maker opens it from the
-// DbConn's fields and leaves DbConn::orm empty. Nothing outside the kind's
-// folder then needs to know how it connects.
+// DbConn's fields (with the same connect and read time-outs as the pool) and
+// leaves DbConn::orm empty. Nothing outside the kind's folder then needs to
+// know how it connects; the cache already compares every field, DbType
+// included, before reusing an entry.
 //
 // Every kind is one folder (target/mysql/, target/doris/, ...) with a maker,
 // and one line in the registration list (kinds.cpp). The MySQL kind is

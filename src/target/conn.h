@@ -52,7 +52,7 @@ struct DbConn {
   std::string Host;
   std::string Port;
   std::string DbName;
-  std::string DbType;  // "mysql", "doris", or empty for a test connection
+  std::string DbType;  // chooses the catalogue kind (catalog.h): "doris", anything else MySQL
   std::shared_ptr<Pool> orm;  // the open pool of the MySQL kinds; empty until Setup succeeds
   std::shared_ptr<Catalog> catalog;  // the kind's catalogue; empty until GetCatalog succeeds
 
