@@ -190,9 +190,7 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 std::optional<KeyFacts> KeyFactsOf(target::DbConn&) { return std::nullopt; }
 
 std::vector<target::MysqlTable> CatalogueOf(target::DbConn& conn) {
-  // The reader is chosen as the import chooses it.
-  return conn.DbType == "doris" ? target::DorisTableService::ListAllTables(conn, true)
-                                : target::MysqlTableService::ListAllTables(conn, true);
+  return conn.GetCatalog().ListAllTables(true);
 }
 
 Json FindingJson(const Finding& f) {

@@ -40,21 +40,11 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     throw;
   }
 
-  std::string dbType;
-  try {
-    store::SysDb profile;
-    profile.Id = stored.DbId;
-    dbType = profile.LoadById().DbType;
-  } catch (const store::StoreError&) {
-    // An unreadable profile counts as a MySQL one; the connection cache
-    // below reports an unknown profile itself.
-  }
-
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
   // A failed read must not answer success with nothing merged: it is thrown.
-  auto columns = dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
-                                   : target::MysqlTableService::ListColFromMysql(conn, tableName);
+  target::Catalog& catalog = conn.GetCatalog();
+  auto columns = catalog.ListColumns(tableName);
 
   std::unordered_set<std::string> have;
   for (const auto& c : *stored.Columns) have.insert(c.ColumnName);
@@ -69,8 +59,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
   store::SysColumns::InsertBatch(added);
 
   const std::vector<std::string> names{std::string(tableName)};
-  auto keys = dbType == "doris" ? target::DorisTableService::ListKeys(conn, names)
-                                : target::MysqlTableService::ListKeys(conn, names);
+  auto keys = catalog.ListKeys(names);
   auto found = keys.find(tableName);
   SyncKeys(stored.Id, store::SysTableKeys::LoadByTableId(stored.Id),
            MapKeys(found == keys.end() ? target::DBTableKeys{} : found->second));

@@ -55,7 +55,7 @@ struct Params {
 
 // A connection profile of a target database.
 struct SysDb : Model {
-  std::string DbType;  // "doris" selects the Doris reader, anything else MySQL
+  std::string DbType;  // the catalogue kind (target/kinds.cpp): "doris" Doris, anything else MySQL
   std::string Title;
   std::string User;
   std::string Pwd;
