@@ -15,6 +15,18 @@ function profileForm(page) {
   return dialog(page, '新建');
 }
 
+// The page without profiles and the form opened from the new-profile tile;
+// the page's requests from then on are recorded.
+async function openFreshForm(page, base, api) {
+  await removeAllProfiles(api);
+  const requests = recordRequests(page);
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').click();
+  const form = profileForm(page);
+  await form.waitFor();
+  return { form, requests };
+}
+
 async function cardTitles(page) {
   return (await page.locator('.db-card .arco-card-meta-title').allInnerTexts()).map((s) => s.trim());
 }
@@ -76,12 +88,7 @@ test('connections: type choice sets default ports and refuses clickhouse', { nee
 });
 
 test('connections: the form shows the fields of each kind, and cards its icon', { needs: [STATIC, LIST, SAVE, DEL] }, async ({ page, base, api, screenshots }) => {
-  await removeAllProfiles(api);
-  const requests = recordRequests(page);
-  await openRoute(page, base, '/admin');
-  await page.locator('.new-tile').click();
-  const form = profileForm(page);
-  await form.waitFor();
+  const { form, requests } = await openFreshForm(page, base, api);
   const port = form.getByPlaceholder('请输入端口');
   const labels = async () => (await form.locator('.arco-form-item-label').allInnerTexts()).map((s) => s.replace(/\s+/g, ''));
   const choose = (label) => form.locator('.arco-radio-button', { hasText: label }).click();
@@ -140,12 +147,7 @@ test(
   'connections: create, test, edit, copy and delete a profile; no password in any address',
   { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/testConn', 'POST /api/tools/copyConn'], fixtures: ['mariadb'] },
   async ({ page, base, api, mariadb, screenshots }) => {
-    await removeAllProfiles(api);
-    const requests = recordRequests(page);
-    await openRoute(page, base, '/admin');
-    await page.locator('.new-tile').click();
-    const form = profileForm(page);
-    await form.waitFor();
+    const { form, requests } = await openFreshForm(page, base, api);
     await fillForm(form, { host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'ui-e2e' });
     await form.locator('button', { hasText: '测试' }).click();
     assertEqual(await expectToast(page, 'Test Success！', 20000), 'success', 'test toast');
