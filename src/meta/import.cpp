@@ -54,15 +54,16 @@ StoredProfile ReadStoredProfile(int64_t dbId) {
 }
 
 // Appends to stored table `tableId` the catalogue columns it lacks, as
-// SysColumnService::Append2SysTable does, from columns already read.
+// SysColumnService::Append2SysTable does, from columns already read of a
+// source of kind `dbType`.
 void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>& have,
-                          const std::vector<target::DBColumn>& catalogue) {
+                          const std::vector<target::DBColumn>& catalogue, std::string_view dbType) {
   std::vector<store::SysColumns> added;
   for (const auto& source : catalogue) {
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = tableId;
-    SysColumnService::CopyColumn(c, source);
+    SysColumnService::CopyColumn(c, source, dbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);
@@ -133,7 +134,7 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     }
     auto cols = stored.columnNames.find(it->second);
     AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
-                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{});
+                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{}, profile.DbType);
     SysColumnService::SyncKeys(it->second, stored.keys[it->second], KeysOf(keys, t.TableName));
     handled();
   }

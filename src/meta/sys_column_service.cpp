@@ -10,7 +10,8 @@
 
 namespace vintrel::meta {
 
-void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source) {
+void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source,
+                                  std::string_view dbType) {
   target.ColumnName = source.ColumnName;
   target.ColumnComment = source.ColumnComment;
   target.ColumnType = source.ColumnType;
@@ -18,10 +19,11 @@ void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBCol
   target.ColumnKey = source.ColumnKey;
   target.GoField = UpperCodeName(source.ColumnName);
   target.JsonField = LowerCodeName(source.ColumnName);
-  ColumnTypes types = TypesOf(source.ColumnType);
-  target.JavaType = types.javaType;
-  target.GoType = types.goType;
-  target.HtmlType = types.htmlType;
+  ColumnTypes types = TypesOf(dbType, source.ColumnType);
+  target.GoType = std::move(types.goType);
+  target.JavaType = std::move(types.javaType);
+  target.TsType = std::move(types.tsType);
+  target.HtmlType = std::move(types.htmlType);
   target.IsRequired = RequiredFlag(source.IsNullable);
   target.IsInsert = "1";
   target.IsList = "1";
@@ -53,7 +55,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = stored.Id;
-    CopyColumn(c, source);
+    CopyColumn(c, source, dbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);

@@ -115,6 +115,7 @@ struct SysColumns : Model {
   std::string IsQuery;
   std::string QueryType;
   std::string HtmlType;
+  std::string TsType;  // the TypeScript type; empty for columns imported before it was kept
   std::string DictType;
   int64_t Sort = 0;
   std::string List;

@@ -176,6 +176,7 @@ struct Schema<SysColumns> {
           Col("IsQuery", &C::IsQuery, "is_query", "isQuery", "IsQuery"),
           Col("QueryType", &C::QueryType, "query_type", "queryType", "QueryType"),
           Col("HtmlType", &C::HtmlType, "html_type", "htmlType", "HtmlType"),
+          Col("TsType", &C::TsType, "ts_type", "tsType", "TsType"),
           Col("DictType", &C::DictType, "dict_type", "dictType", "DictType"),
           Col("Sort", &C::Sort, "sort", "sort", "Sort"),
           Col("List", &C::List, "list", "list", "List"),

@@ -200,6 +200,36 @@ TEST(Import, ByUrlKeepsAProfileWithoutThePassword) {
   EXPECT_EQ(store::SysTables::ListByDbId(id, *db).size(), 3u);
 }
 
+TEST(Import, TypeRulesFileOfTheWorkingDirectory) {
+  REQUIRE_MARIADB();
+  std::string schema = NewSchema(
+      "CREATE TABLE flags (id int unsigned PRIMARY KEY, active tinyint(1), level tinyint(4), "
+      "total bigint unsigned, born datetime);\n");
+  TempDir dir;
+  WriteFile(dir.path() / "type_rules.ini",
+            "[mysql]\n"
+            "tinyint(1)*       = bool, Boolean, boolean, input\n"
+            "int* unsigned*    = int64, Long, number, input\n"
+            "bigint* unsigned* = uint64, BigDecimal, number, input\n");
+  const int64_t id = ImportByUrl(schema, dir.path());
+  auto db = OpenStore(dir.path() / ".vintrel");
+  auto tables = store::SysTables::ListByDbId(id, *db);
+  ASSERT_EQ(tables.size(), 1u);
+  std::vector<std::string> types;
+  for (const auto& c : *tables[0].Columns)
+    types.push_back(c.ColumnName + ":" + c.GoType + "/" + c.JavaType + "/" + c.TsType + "/" + c.HtmlType);
+  EXPECT_EQ(types, (std::vector<std::string>{"id:int64/Long/number/input", "active:bool/Boolean/boolean/input",
+                                             "level:int/Integer/number/input",
+                                             "total:uint64/BigDecimal/number/input",
+                                             "born:time.Time/Date/string/datetime"}));
+
+  // A bad file fails the job and names its line; nothing is imported.
+  WriteFile(dir.path() / "type_rules.ini", "[mysql]\ntinyint(1) = bool, Boolean, boolean\n");
+  ExpectFailure(Vintrel({"import", "--url", UrlOf(schema)}, dir.str(), PasswordEnv()), "import",
+                "type_rules.ini:2: expected four types");
+  EXPECT_EQ(store::SysTables::ListByDbId(id, *db).size(), 1u);
+}
+
 TEST(Import, ProfileByIdOrNameUsesItsStoredPasswordUnlessOneIsGiven) {
   REQUIRE_MARIADB();
   std::string schema = NewSchema(kTwoTables);

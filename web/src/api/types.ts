@@ -24,6 +24,8 @@ export interface SysDb extends Model {
   host: string;
   port: string;
   dbName: string;
+  /** The schema of a PostgreSQL profile ("public" when not given). */
+  schemaName?: string;
   remark: string;
   packageName: string;
 }
@@ -46,6 +48,8 @@ export interface SysColumns extends Model {
   queryType: string;
   isRequired: string;
   htmlType: string;
+  /** The TypeScript type; empty on columns imported before it was kept. */
+  tsType?: string;
   dictType: string;
 }
 
