@@ -55,7 +55,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = stored.Id;
-    CopyColumn(c, source, dbType);
+    CopyColumn(c, source, conn.DbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);
