@@ -163,23 +163,14 @@ std::string ProfileName(const store::SysTables& table) {
 // whole name percent-encoded (RFC 6266, RFC 8187). Separators and control
 // characters never reach either form.
 std::string AttachmentHeader(std::string_view name) {
-  std::string plain, encoded;
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string safe, plain;
   for (unsigned char ch : name) {
     if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\') ch = '_';
-    bool printable = ch >= 0x20 && ch < 0x7f;
-    plain += printable && ch != '"' && ch != '%' ? static_cast<char>(ch) : '_';
-    bool attrChar = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                    std::string_view("!#$&+-.^_`|~").find(static_cast<char>(ch)) != std::string_view::npos;
-    if (attrChar) {
-      encoded += static_cast<char>(ch);
-    } else {
-      encoded += '%';
-      encoded += kHex[ch >> 4];
-      encoded += kHex[ch & 15];
-    }
+    safe += static_cast<char>(ch);
+    plain += ch < 0x7f && ch != '"' && ch != '%' ? static_cast<char>(ch) : '_';
   }
-  return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+  // attr-char of RFC 8187: letters, digits and "!#$&+-.^_`|~" stay as they are.
+  return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + PercentEncode(safe, "!#$&+^`|");
 }
 
 // "<profile>_code_<YYYY-MM-DD>.zip", the date of this machine's day.
