@@ -304,28 +304,39 @@ GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_vie
   tmpl::Value data = render::RecordValue(table);
   std::vector<std::string> keptFiles;
   std::vector<store::SysGenFile> written;
-  for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
-    tmpl::Template t = ParseTemplate(tpl, warnings);
-    std::string text;
-    std::optional<std::string> err = Render(t, data, text);
-    replaceTplVar(table, tpl, outRoot);
-    const std::string path = DestinationPath(tpl);
-    const std::string key = Normal(path);
-    if (!err && keep == Keep::Changed) {
-      if (auto why = ReasonToKeep(key, path, text)) {
-        keptFiles.push_back("kept " + key + ": " + *why);
+  try {
+    for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
+      tmpl::Template t = ParseTemplate(tpl, warnings);
+      std::string text;
+      std::optional<std::string> err = Render(t, data, text);
+      replaceTplVar(table, tpl, outRoot);
+      const std::string path = DestinationPath(tpl);
+      const std::string key = Normal(path);
+      if (!err && keep == Keep::Changed) {
+        if (auto why = ReasonToKeep(key, path, text)) {
+          keptFiles.push_back("kept " + key + ": " + *why);
+          continue;
+        }
+      }
+      // A half-rendered file is not written: it would replace a good file of
+      // an earlier generation with broken code.
+      if (!err) err = render::FileCreateBelow(std::string(outRoot), text, path);
+      if (err) {
+        VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
+        result.failures.push_back({SourcePath(tpl), *err});
         continue;
       }
+      written.push_back({{}, key, Sha256Hex(text)});
     }
-    // A half-rendered file is not written: it would replace a good file of
-    // an earlier generation with broken code.
-    if (!err) err = render::FileCreateBelow(std::string(outRoot), text, path);
-    if (err) {
-      VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
-      result.failures.push_back({SourcePath(tpl), *err});
-      continue;
+  } catch (...) {
+    // The files written before a refusal stay; so must the record of them,
+    // or a later generation would take them for files edited by hand.
+    try {
+      store::SysGenFile::RecordAll(written);
+    } catch (const store::StoreError& e) {
+      VLOG_ERROR(log::Shared(), "generate", "record of written files", e.what());
     }
-    written.push_back({{}, key, Sha256Hex(text)});
+    throw;
   }
   for (auto& k : keptFiles) warnings.Add(std::move(k));
   result.warnings = warnings.list();

@@ -473,6 +473,17 @@ TEST_F(GenApiTest, DiffAndKeepFilesEditedByHand) {
   ASSERT_EQ(Call("genCode?keep=changed", id)["data"], "");
   EXPECT_EQ(ReadFile(Out() / "notes.md"), "notes v2\n");
 
+  // Files written before a template refused to parse are recorded too, so
+  // they count as generated, not as edited by hand.
+  Template("go/router.go.tpl", "router v3\n");
+  Template("z.tpl", "{{");
+  EXPECT_EQ(Call("genCode", id)["code"], 1);
+  EXPECT_EQ(ReadFile(Out() / "go/router.go"), "router v3\n");
+  fs::remove(Root() / "z.tpl");
+  Template("go/router.go.tpl", "router v4\n");
+  ASSERT_EQ(Call("genCode?keep=changed", id)["data"], "");
+  EXPECT_EQ(ReadFile(Out() / "go/router.go"), "router v4\n");
+
   Json bad = Call("genCode?keep=all", id);
   EXPECT_EQ(bad["code"], 1);
   EXPECT_EQ(bad["msg"], "keep: only \"changed\" is known, not \"all\"");
