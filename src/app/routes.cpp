@@ -69,6 +69,8 @@ constexpr RouteLine kRoutes[] = {
     {"POST", "/api/tools/genCode",                 codegen::GenApi::GenCode,           kNoCache},
     {"POST", "/api/tools/genDoc",                  docs::GenApi::GenDoc,               kNoCache},
     {"POST", "/api/tools/previewCode",             codegen::GenApi::PreviewCode,       kNoCache},
+    {"POST", "/api/tools/diffCode",                codegen::GenApi::DiffCode,          kNoCache},
+    {"GET",  "/api/tools/genCodeZip",              codegen::GenApi::GenCodeZip,        kNoCache},
     {"POST", "/api/tools/delConn",                 SysDBApi::DelConn,                  kNoCache},
     {"POST", "/api/tools/copyConn",                SysDBApi::CopyConn,                 kNoCache},
     {"POST", "/api/tools/testConn",                SysDBApi::TestConn,                 kNoCache},

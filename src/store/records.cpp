@@ -423,6 +423,34 @@ BizMember BizMember::GetByPhone(std::string_view phone, Store& db) {
   return std::move(*m);
 }
 
+// ---- generated files --------------------------------------------------------
+
+std::optional<SysGenFile> SysGenFile::FindByPath(std::string_view path, Store& db) {
+  auto conn = db.Acquire();
+  auto rows = SelectRows<SysGenFile>(*conn, "WHERE \"file_path\"=? ORDER BY \"id\" LIMIT 1", {std::string(path)});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+void SysGenFile::RecordAll(const std::vector<SysGenFile>& files, Store& db) {
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  for (const SysGenFile& f : files) {
+    auto known = SelectRows<SysGenFile>(*conn, "WHERE \"file_path\"=? ORDER BY \"id\" LIMIT 1", {f.FilePath});
+    SysGenFile row = known.empty() ? SysGenFile{} : std::move(known.front());
+    row.FilePath = f.FilePath;
+    row.ContentHash = f.ContentHash;
+    row.UpdateTime = Time::Now();
+    if (row.Id == 0) {
+      row.CreateTime = row.UpdateTime;
+      InsertRow(*conn, row);
+    } else {
+      UpdateAll(*conn, row);
+    }
+  }
+  tx.Commit();
+}
+
 // ---- names ------------------------------------------------------------------
 
 std::pair<std::string, std::string> DeriveFkNames(std::string_view fkTableName) {

@@ -1,12 +1,12 @@
 // The records kept in the local store and the operations they carry.
 //
-// Nine records map onto the nine store tables: SysDb (a connection profile),
+// Ten records map onto the ten store tables: SysDb (a connection profile),
 // SysTables (an imported table with its code-generation attributes and its
 // columns), SysColumns (an imported column), BizMember (a member of the member
 // login), Report (a generated file), and the keys of imported tables as the
 // target's catalogue describes them: SysIndexes with their SysIndexColumns,
-// SysForeignKeys with their SysForeignKeyColumns. Each embeds the common base
-// Model.
+// SysForeignKeys with their SysForeignKeyColumns, and SysGenFile (what code
+// generation last wrote to a file). Each embeds the common base Model.
 // How fields become columns, JSON keys and form keys is described once per
 // record in store/schema.h; this header only holds the plain data and the
 // operations.
@@ -317,6 +317,24 @@ struct Report : Model {
   std::string File_path;
 
   static constexpr std::string_view TableName() { return "biz_report"; }
+};
+
+// What code generation last wrote to one output file: the path as the
+// generation named it and the SHA-256 of the text written. A later
+// generation compares the file on disk with it to tell a file edited by hand
+// from one whose templates changed.
+struct SysGenFile : Model {
+  std::string FilePath;     // normalised, relative to the working directory unless given absolute
+  std::string ContentHash;  // SHA-256 of the written bytes, lower-case hexadecimal
+
+  static constexpr std::string_view TableName() { return "sys_gen_files"; }
+
+  // The record of `path`, or empty when nothing was recorded for it.
+  static std::optional<SysGenFile> FindByPath(std::string_view path, Store& db = Db());
+  // Records every file of `files` in one transaction: the row of a path
+  // already recorded gets the new hash, other paths get a new row. On
+  // failure nothing changes and the StoreError is thrown.
+  static void RecordAll(const std::vector<SysGenFile>& files, Store& db = Db());
 };
 
 // Class and package name built from a table name that is not stored: split

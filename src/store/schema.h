@@ -284,6 +284,19 @@ struct Schema<SysForeignKeyColumns> {
       kModelTail);
 };
 
+template <>
+struct Schema<SysGenFile> {
+  using G = SysGenFile;
+  static constexpr std::string_view table = G::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("FilePath", &G::FilePath, "file_path", "filePath", "FilePath"),
+          Col("ContentHash", &G::ContentHash, "content_hash", "contentHash", "ContentHash"),
+      },
+      kModelTail);
+};
+
 // Not a table: only JSON (and field lookup) use it.
 template <>
 struct Schema<Params> {

@@ -317,6 +317,8 @@ TEST(Server, EveryRouteAnswersItsMethodOnly) {
       {"POST", "/api/tools/genCode"},
       {"POST", "/api/tools/genDoc"},
       {"POST", "/api/tools/previewCode"},
+      {"POST", "/api/tools/diffCode"},
+      {"GET", "/api/tools/genCodeZip"},
       {"POST", "/api/tools/delConn"},
       {"POST", "/api/tools/copyConn"},
       {"POST", "/api/tools/testConn"},

@@ -163,6 +163,29 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// An archive built in memory: each directory once, before its first file,
+// deflated, and readable by Unzip with the bytes given (an empty file too).
+TEST(Files, ZipInMemoryNamesEachDirectoryOnceBeforeItsFiles) {
+  TempDir dir;
+  std::string bytes = render::ZipInMemory({{"a/b/one.txt", std::string(50000, 'x')},
+                                           {"a/two.txt", ""},
+                                           {"a/b/c/three.txt", "3"},
+                                           {"top.txt", "top"}});
+  std::string archive = (dir.path() / "code.zip").string();
+  WriteFile(archive, bytes);
+  EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"a/", "a/b/", "a/b/one.txt", "a/two.txt", "a/b/c/",
+                                                           "a/b/c/three.txt", "top.txt"}));
+  EXPECT_LT(bytes.size(), 5000u) << "entries are deflated";
+  fs::path back = dir.path() / "back";
+  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_EQ(ReadFile(back / "a/b/one.txt"), std::string(50000, 'x'));
+  EXPECT_EQ(ReadFile(back / "a/two.txt"), "");
+  EXPECT_EQ(ReadFile(back / "a/b/c/three.txt"), "3");
+  struct stat st {};
+  stat((back / "top.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
   struct Case {
     const char* evil;

@@ -65,9 +65,9 @@ TEST(StoreOpen, CreatesOwnerOnlyFileWithNineEmptyTables) {
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report",
                                       "sys_columns", "sys_indexes", "sys_index_columns",
-                                      "sys_foreign_keys", "sys_foreign_key_columns"}));
+                                      "sys_foreign_keys", "sys_foreign_key_columns", "sys_gen_files"}));
   for (auto t : {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns", "sys_indexes",
-                 "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns"})
+                 "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns", "sys_gen_files"})
     EXPECT_EQ(db->QueryInt(std::string("SELECT count(*) FROM ") + t), 0) << t;
 }
 
@@ -266,7 +266,7 @@ TEST(StoreMigration, StoreWithoutKeyTablesGainsThemAndLosesNothing) {
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns",
                                       "sys_indexes", "sys_index_columns", "sys_foreign_keys",
-                                      "sys_foreign_key_columns"}));
+                                      "sys_foreign_key_columns", "sys_gen_files"}));
 
   // The table imported before reads as it did, without keys; it can gain
   // keys, and deleting it takes them along.

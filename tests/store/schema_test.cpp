@@ -153,6 +153,15 @@ struct Expect<SysForeignKeyColumns> {
       "id ForeignKeyId ColumnName RefColumnName CreateTime UpdateTime Deleted";
 };
 
+template <>
+struct Expect<SysGenFile> {
+  static constexpr std::string_view columns =
+      "id:integer! file_path:text content_hash:text create_time:datetime update_time:datetime "
+      "deleted:integer=0";
+  static constexpr std::string_view json = "id filePath contentHash createTime updateTime deleted";
+  static constexpr std::string_view form = "id FilePath ContentHash CreateTime UpdateTime Deleted";
+};
+
 template <class M>
 constexpr bool kScalar = std::is_same_v<M, std::string> || std::is_same_v<M, int64_t> ||
                          std::is_same_v<M, bool> || std::is_same_v<M, Time>;
@@ -217,7 +226,7 @@ template <class R>
 class RecordTest : public StoreTest {};
 
 using Records = ::testing::Types<SysDb, SysTables, SysColumns, BizMember, Report, SysIndexes,
-                                 SysIndexColumns, SysForeignKeys, SysForeignKeyColumns>;
+                                 SysIndexColumns, SysForeignKeys, SysForeignKeyColumns, SysGenFile>;
 TYPED_TEST_SUITE(RecordTest, Records);
 
 TYPED_TEST(RecordTest, FreshFileHasExactLayout) {
