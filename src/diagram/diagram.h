@@ -97,6 +97,7 @@ struct Picture {
   double heightPoints = 0;
   int pngWidth = 0;  // pixels
   int pngHeight = 0;
+  double pngDpi = 0;  // the resolution the PNG was drawn at (pngWidth / pngDpi inches wide)
 };
 
 // Lays `schema` out with dot and renders the formats `options` asks for,

@@ -256,6 +256,7 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
     picture.png = std::move(raster.png);
     picture.pngWidth = raster.width;
     picture.pngHeight = raster.height;
+    picture.pngDpi = raster.dpi;
   }
   return picture;
 }
