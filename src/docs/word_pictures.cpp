@@ -24,8 +24,9 @@ constexpr long long kEmuPerTwip = 635;
 // the A4 page (its heading and label stay on the page above it).
 constexpr long long kMostWidthEmu = kTableListTwips * kEmuPerTwip;
 constexpr long long kMostHeightEmu = 12000 * kEmuPerTwip;
-// Diagrams are printed at this resolution: sharp enough on paper at their
-// size, and each takes half the time of one at 144 dpi (bench/diagram).
+// Diagrams are printed at this resolution, also when shrunk to fit the page
+// (they are drawn with fewer pixels then): sharp enough on paper, and each
+// takes half the time of one at 144 dpi (bench/diagram).
 constexpr double kPngDpi = 96;
 
 constexpr std::string_view kRelationshipsPart = "/word/_rels/document.xml.rels";
@@ -38,7 +39,11 @@ std::string MediaName(int n) { return "diagram" + std::to_string(n) + ".png"; }
 WordPictures::WordPictures(std::string partsDir) : parts_(std::move(partsDir)) {}
 
 void WordPictures::Append(const diagram::Schema& schema, std::string& out) {
-  diagram::DrawOptions options{.svg = false, .png = true, .pngDpi = kPngDpi};
+  diagram::DrawOptions options{.svg = false,
+                               .png = true,
+                               .pngDpi = kPngDpi,
+                               .pngMostWidthInches = kMostWidthEmu / kEmuPerInch,
+                               .pngMostHeightInches = kMostHeightEmu / kEmuPerInch};
   diagram::Picture picture = diagram::Draw(schema, options);
   // The media folder only when there are pictures: a document without
   // them holds exactly the parts it held before diagrams existed.

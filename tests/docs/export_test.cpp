@@ -364,7 +364,7 @@ TEST_F(KeySections, MarkdownShowsDiagramsAsMermaidBlocksThatParse) {
 }
 
 // Each picture a PNG part with its relationship, read by python-docx at the
-// size the PNG was drawn at (96 dpi), and placed by LibreOffice.
+// size that prints it at 96 pixels an inch, and placed by LibreOffice.
 TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
   DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
   ASSERT_FALSE(r.error) << *r.error;
@@ -379,8 +379,11 @@ TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
     int64_t pxWidth = p[4], pxHeight = p[5];
     EXPECT_GT(pxWidth, 100);
     EXPECT_GT(pxHeight, 50);
-    EXPECT_NEAR(p[2].get<double>(), pxWidth * 914400.0 / 96, 1) << p.dump();
-    EXPECT_NEAR(p[3].get<double>(), pxHeight * 914400.0 / 96, 1) << p.dump();
+    // 96 pixels an inch as printed (within a pixel), and never wider than
+    // the text (8306 twips).
+    EXPECT_NEAR(p[2].get<double>(), pxWidth * 914400.0 / 96, 9525) << p.dump();
+    EXPECT_NEAR(p[3].get<double>(), pxHeight * 914400.0 / 96, 9525) << p.dump();
+    EXPECT_LE(p[2].get<int64_t>(), 8306 * 635) << p.dump();
   }
   // The pictures stand in paragraphs of their own, outside every table.
   EXPECT_EQ(probe["tables"].size(), 8u);
