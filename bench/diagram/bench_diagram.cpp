@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     for (const auto& t : all.tables) bytes += Draw(Neighbourhood(all, t.name), pngOnly).png.size();
     double seconds = Seconds(Clock::now() - start);
-    std::printf("%-28s %8d %10.3f %12zu  (%.2f ms a table, at %.0f dpi: the Word export's)\n", "every neighbourhood PNG",
-                tables, seconds, bytes, seconds * 1000 / tables, dpi);
+    std::printf("%-28s %8d %10.3f %12zu  (%.2f ms a table, at %.0f dpi%s)\n", "every neighbourhood PNG", tables,
+                seconds, bytes, seconds * 1000 / tables, dpi, dpi == 96 ? ", as the Word export draws them" : "");
   }
   {
     DrawOptions svgOnly{true, false};
