@@ -400,6 +400,28 @@ TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
   EXPECT_LE(images.front().page, images.back().page);
 }
 
+// Long index and key names wrap at their underscores, as names in the
+// column table do: the cells carry a zero-width break after each "_".
+TEST_F(ExportTest, WordKeyTablesBreakLongNamesAtUnderscores) {
+  store::SysDb p = Profile("shop");
+  const std::string index = "idx_orders_by_customer_region_and_created_day", fk = "fk_orders_customer_region_code_ref";
+  store::SysTableKeys keys;
+  keys.Indexes = {Index(index, false, "BTREE", {{"user_id", 0}})};
+  keys.ForeignKeys = {ForeignKey(fk, "shop", "用户表", "CASCADE", "RESTRICT", {{"user_id", "k1"}})};
+  fixture::AddKeys(*db_, p.Id, "orders", keys);
+  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json tables = fixture::ProbeDocx(out_ / r.fileName)["tables"];
+  ASSERT_GE(tables.size(), 5u);
+  auto withBreaks = [](std::string name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) out += name[i] == '_' && i + 1 < name.size() ? "_\u200b" : std::string(1, name[i]);
+    return out;
+  };
+  EXPECT_EQ(tables[3][1][0], withBreaks(index));
+  EXPECT_EQ(tables[4][1][0], withBreaks(fk));
+}
+
 // A schema without foreign keys has no diagrams: a lone box tells a reader
 // nothing. The Word package then holds no media at all.
 TEST_F(ExportTest, NoForeignKeysNoDiagrams) {
