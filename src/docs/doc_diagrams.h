@@ -76,10 +76,11 @@ void AppendMarkdownDiagram(const diagram::Schema& schema, std::string& out);
 class WordPictures {
  public:
   explicit WordPictures(std::string partsDir);
-  // Draws `schema`, writes its PNG part and appends the paragraph showing it
-  // to `out`. Throws DocError (Failed) when the part cannot be written and
-  // diagram::DiagramError when it cannot be drawn.
-  void Append(const diagram::Schema& schema, std::string& out);
+  // Draws `schema` (the whole schema's diagram when `wholeSchema`, a
+  // table's otherwise), writes its PNG part and appends the paragraph
+  // showing it to `out`. Throws DocError (Failed) when the part cannot be
+  // written and diagram::DiagramError when it cannot be drawn.
+  void Append(const diagram::Schema& schema, bool wholeSchema, std::string& out);
   // Adds the relationships of the pictures appended so far to the body
   // part's relationships. Throws DocError (Failed) when that part cannot be
   // read or written.

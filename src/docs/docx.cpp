@@ -70,7 +70,7 @@ void WriteBody(std::string_view body, const DocDiagrams& diagrams, const std::st
   try {
     diagrams.Expand(body, write, [&](const DiagramRef& ref) {
       paragraph.clear();
-      pictures.Append(diagrams.SchemaOf(ref), paragraph);
+      pictures.Append(diagrams.SchemaOf(ref), ref.whole, paragraph);
       write(paragraph);
     });
   } catch (const diagram::DiagramError& e) {

@@ -24,10 +24,13 @@ constexpr long long kEmuPerTwip = 635;
 // the A4 page (its heading and label stay on the page above it).
 constexpr long long kMostWidthEmu = kTableListTwips * kEmuPerTwip;
 constexpr long long kMostHeightEmu = 12000 * kEmuPerTwip;
-// Diagrams are printed at this resolution, also when shrunk to fit the page
-// (they are drawn with fewer pixels then): sharp enough on paper, and each
-// takes half the time of one at 144 dpi (bench/diagram).
+// A table's diagram is printed at this resolution, also when shrunk to fit
+// the page (it is drawn with fewer pixels then): sharp enough on paper, and
+// each takes half the time of one at 144 dpi (bench/diagram).
 constexpr double kPngDpi = 96;
+// The whole-schema diagram, at most one a document and usually shrunk to
+// the page, keeps more (within diagram::DrawOptions' pixel budget).
+constexpr double kWholeSchemaDpi = 144;
 
 constexpr std::string_view kRelationshipsPart = "/word/_rels/document.xml.rels";
 
@@ -38,12 +41,16 @@ std::string MediaName(int n) { return "diagram" + std::to_string(n) + ".png"; }
 
 WordPictures::WordPictures(std::string partsDir) : parts_(std::move(partsDir)) {}
 
-void WordPictures::Append(const diagram::Schema& schema, std::string& out) {
-  diagram::DrawOptions options{.svg = false,
-                               .png = true,
-                               .pngDpi = kPngDpi,
-                               .pngMostWidthInches = kMostWidthEmu / kEmuPerInch,
-                               .pngMostHeightInches = kMostHeightEmu / kEmuPerInch};
+void WordPictures::Append(const diagram::Schema& schema, bool wholeSchema, std::string& out) {
+  diagram::DrawOptions options{.svg = false, .png = true, .pngDpi = kPngDpi};
+  if (wholeSchema) {
+    // One picture, shrunk to the page: drawn at its own size, with the
+    // pixels to read its names when the reader zooms in.
+    options.pngDpi = kWholeSchemaDpi;
+  } else {
+    options.pngMostWidthInches = kMostWidthEmu / kEmuPerInch;
+    options.pngMostHeightInches = kMostHeightEmu / kEmuPerInch;
+  }
   diagram::Picture picture = diagram::Draw(schema, options);
   // The media folder only when there are pictures: a document without
   // them holds exactly the parts it held before diagrams existed.

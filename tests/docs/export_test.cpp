@@ -364,7 +364,9 @@ TEST_F(KeySections, MarkdownShowsDiagramsAsMermaidBlocksThatParse) {
 }
 
 // Each picture a PNG part with its relationship, read by python-docx at the
-// size that prints it at 96 pixels an inch, and placed by LibreOffice.
+// size that prints it with 96 pixels an inch (the whole schema's at its own
+// size with 144 pixels an inch, shrunk to the text when wider), never wider
+// than the text (8306 twips), and placed by LibreOffice.
 TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
   DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
   ASSERT_FALSE(r.error) << *r.error;
@@ -372,18 +374,19 @@ TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
   ASSERT_TRUE(probe.contains("pictures"));
   const Json& pictures = probe["pictures"];
   ASSERT_EQ(pictures.size(), 3u);
+  const double textWidth = 8306 * 635;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const Json& p = pictures[i];
     EXPECT_EQ(p[0], "/word/media/diagram" + std::to_string(i + 1) + ".png");
     EXPECT_EQ(p[1], "image/png");
-    int64_t pxWidth = p[4], pxHeight = p[5];
+    double pxWidth = p[4], pxHeight = p[5], width = p[2], height = p[3];
     EXPECT_GT(pxWidth, 100);
     EXPECT_GT(pxHeight, 50);
-    // 96 pixels an inch as printed (within a pixel), and never wider than
-    // the text (8306 twips).
-    EXPECT_NEAR(p[2].get<double>(), pxWidth * 914400.0 / 96, 9525) << p.dump();
-    EXPECT_NEAR(p[3].get<double>(), pxHeight * 914400.0 / 96, 9525) << p.dump();
-    EXPECT_LE(p[2].get<int64_t>(), 8306 * 635) << p.dump();
+    double perInch = i == 0 ? 144 : 96;
+    double want = i == 0 ? std::min(textWidth, pxWidth * 914400 / perInch) : pxWidth * 914400 / perInch;
+    EXPECT_NEAR(width, want, 914400 / perInch) << p.dump();  // within a pixel
+    EXPECT_NEAR(height / width, pxHeight / pxWidth, 0.02) << p.dump();
+    EXPECT_LE(width, textWidth) << p.dump();
   }
   // The pictures stand in paragraphs of their own, outside every table.
   EXPECT_EQ(probe["tables"].size(), 8u);
