@@ -151,7 +151,8 @@ bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
     return false;
   }
   auto i = static_cast<zip_uint64_t>(idx);
-  zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
+  // A PNG is compressed already; deflating it again costs time and gains nothing.
+  zip_set_file_compression(za, i, name.ends_with(".png") ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   zip_file_set_mtime(za, i, st.st_mtime, 0);
   zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                    static_cast<zip_uint32_t>((S_IFREG | (st.st_mode & 07777)) << 16));

@@ -61,8 +61,9 @@ std::optional<std::string> FileCreateBelow(const std::string& root, std::string_
 
 // Packs the tree below `sourceDir` into a new archive at `archivePath`:
 // depth first, entries in ascending byte order of their names, directories as
-// "name/" entries without data, files compressed with Deflate and carrying
-// their modification time and permission bits. Returns the error text when
+// "name/" entries without data, files compressed with Deflate (PNG pictures,
+// compressed already, stored as they are) and carrying their modification
+// time and permission bits. Returns the error text when
 // the archive cannot be created or written.
 std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath);
 
