@@ -62,14 +62,13 @@ int main() {
                 return reply.body.size();
               }));
   std::printf("  of which request id:   %.2f us\n", MicrosEach([] { return NewUuidV4().size(); }));
-  std::printf("  of which the envelope: %.2f us\n",
-              MicrosEach([] {
-                // The map form SuccessData writes.
-                Json j = Json::object();
-                j["code"] = 200;
-                j["data"] = Json{{"version", "1.2.1"}};
-                j["msg"] = "成功";
-                return DumpJson(j).size();
+  std::printf("  of which the envelope: %.2f us\n", MicrosEach([] {
+                // The handler's data and the envelope SuccessData writes around it.
+                Request req;
+                Reply reply;
+                Context c(req, reply);
+                SuccessData(c, Json{{"version", "1.2.1"}});
+                return reply.body.size();
               }));
   std::printf("write the answer head:   %.2f us\n", MicrosEach([&] { return AnswerHead(answer, 11, true)->size(); }));
 }

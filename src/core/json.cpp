@@ -7,9 +7,13 @@ std::string DumpJson(const Json& value) {
   std::string raw = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   // "<", ">" and "&" can only occur inside strings in JSON text, and the
   // line/paragraph separators likewise, so rewriting them anywhere is safe.
+  // Most answers hold none: they leave as the writer made them.
+  size_t first = raw.find_first_of("<>&\xE2");
+  if (first == std::string::npos) return raw;
   std::string out;
   out.reserve(raw.size() + 16);
-  for (size_t i = 0; i < raw.size(); ++i) {
+  out.append(raw, 0, first);
+  for (size_t i = first; i < raw.size(); ++i) {
     char c = raw[i];
     switch (c) {
       case '<': out += "\\u003c"; break;

@@ -79,7 +79,9 @@ struct RequestReader::Parser : bhttp::basic_parser<true> {
     if (rawPath.size() > limits.pathLimit) return Refuse(414, ec);
     r.rawPath = rawPath;
     r.rawQuery = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
-    r.path = PercentDecode(r.rawPath, false).value_or(r.rawPath);
+    // Most paths hold no escape and are their own decoded form.
+    if (rawPath.find('%') == std::string_view::npos) r.path = r.rawPath;
+    else r.path = PercentDecode(r.rawPath, false).value_or(r.rawPath);
     // Chosen here, before the fields: a declared length is checked against
     // it as soon as the header ends.
     body_limit(r.path.starts_with("/api/") ? limits.apiBodyLimit : limits.otherBodyLimit);
@@ -190,18 +192,6 @@ bool IsSafeValue(std::string_view v) {
 
 bool Bodyless(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
 
-// The Date value, formatted once a second on each thread.
-std::string_view DateNow() {
-  thread_local std::time_t formatted = -1;
-  thread_local std::string text;
-  std::time_t now = std::time(nullptr);
-  if (now != formatted) {
-    text = HttpDate(now);
-    formatted = now;
-  }
-  return text;
-}
-
 void AppendStatusLine(std::string& out, int status, unsigned version) {
   out += "HTTP/";
   out += static_cast<char>('0' + version / 10 % 10);
@@ -244,7 +234,7 @@ std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool
   if (!hasNosniff) head += "X-Content-Type-Options: nosniff\r\n";
   if (!hasDate) {
     head += "Date: ";
-    head += DateNow();
+    head += HttpDateNow();
     head += "\r\n";
   }
   if (!Bodyless(reply.status)) {
