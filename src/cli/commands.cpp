@@ -184,10 +184,12 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 // ---- lint -------------------------------------------------------------------
 
 // Foreign keys and indexes of the connection's schema, for the rule
-// fk-without-index. The catalogue readers do not read them (yet), so the
-// rule is reported as not checked; once they do, this is the one place to
-// ask them.
-std::optional<KeyFacts> KeyFactsOf(target::DbConn&) { return std::nullopt; }
+// fk-without-index; the one place lint asks the catalogue for keys. Doris
+// has no foreign keys, so there is nothing to ask it.
+std::optional<KeyFacts> KeyFactsOf(target::DbConn& conn) {
+  if (conn.DbType == "doris") return KeyFacts{};
+  return KeyFactsFrom(target::MysqlTableService::ListKeys(conn));
+}
 
 std::vector<target::MysqlTable> CatalogueOf(target::DbConn& conn) {
   return conn.GetCatalog().ListAllTables(true);
