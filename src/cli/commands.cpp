@@ -184,11 +184,10 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 // ---- lint -------------------------------------------------------------------
 
 // Foreign keys and indexes of the connection's schema, for the rule
-// fk-without-index; the one place lint asks the catalogue for keys. Doris
-// has no foreign keys, so there is nothing to ask it.
+// fk-without-index; the one place lint asks the catalogue for keys. A kind
+// without foreign keys answers none, and the rule finds nothing there.
 std::optional<KeyFacts> KeyFactsOf(target::DbConn& conn) {
-  if (conn.DbType == "doris") return KeyFacts{};
-  return KeyFactsFrom(target::MysqlTableService::ListKeys(conn));
+  return KeyFactsFrom(conn.GetCatalog().ListKeys());
 }
 
 std::vector<target::MysqlTable> CatalogueOf(target::DbConn& conn) {
