@@ -8,6 +8,7 @@
 #include "meta/error.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
+#include "meta/sync.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -106,6 +107,30 @@ void SysTableApi::Append2Table(http::Context& c) {
   http::Require(!tableName.empty(), "tableName 不能为空！");
   RunService([&] { meta::SysColumnService::Append2SysTable(dbId, tableName); });
   http::OK(c, nullptr, "合并成功！");
+}
+
+void SysTableApi::DiffTable(http::Context& c) {
+  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
+  http::Require(id != 0, kTableIdRequired);
+  meta::TableDiff diff;
+  RunService([&] { diff = meta::SyncService::DiffTable(id); });
+  http::OK(c, meta::SyncService::ToJson(diff), "");
+}
+
+void SysTableApi::DiffDb(http::Context& c) {
+  int64_t dbId = WholeNumberOrZero(c.ValueOr("dbId"));
+  http::Require(dbId != 0, kDbIdRequired);
+  meta::DbDiff diff;
+  RunService([&] { diff = meta::SyncService::DiffDb(dbId); });
+  http::OK(c, meta::SyncService::ToJson(diff), "");
+}
+
+void SysTableApi::SyncTable(http::Context& c) {
+  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
+  http::Require(id != 0, kTableIdRequired);
+  meta::TableDiff applied;
+  RunService([&] { applied = meta::SyncService::SyncTable(id); });
+  http::OK(c, meta::SyncService::ToJson(applied), "同步成功！");
 }
 
 void SysTableApi::ListTableSqlite(http::Context& c) {
