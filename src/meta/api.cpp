@@ -66,6 +66,18 @@ void RunService(F&& f) {
   }
 }
 
+// The re-sync endpoints: the id under `key` (a whole number other than 0,
+// else `required` is answered), the service's result as JSON with `msg`.
+template <class Result>
+void AnswerSync(http::Context& c, std::string_view key, std::string_view required, Result (*service)(int64_t),
+                std::string_view msg = "") {
+  int64_t id = WholeNumberOrZero(c.ValueOr(key));
+  http::Require(id != 0, required);
+  Json data;
+  RunService([&] { data = meta::SyncService::ToJson(service(id)); });
+  http::OK(c, std::move(data), msg);
+}
+
 // The single-attribute update of both tables: `id`, `name`, `value` from
 // the URL query only.
 template <class Update>
@@ -110,27 +122,13 @@ void SysTableApi::Append2Table(http::Context& c) {
 }
 
 void SysTableApi::DiffTable(http::Context& c) {
-  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
-  http::Require(id != 0, kTableIdRequired);
-  meta::TableDiff diff;
-  RunService([&] { diff = meta::SyncService::DiffTable(id); });
-  http::OK(c, meta::SyncService::ToJson(diff), "");
+  AnswerSync(c, "id", kTableIdRequired, meta::SyncService::DiffTable);
 }
 
-void SysTableApi::DiffDb(http::Context& c) {
-  int64_t dbId = WholeNumberOrZero(c.ValueOr("dbId"));
-  http::Require(dbId != 0, kDbIdRequired);
-  meta::DbDiff diff;
-  RunService([&] { diff = meta::SyncService::DiffDb(dbId); });
-  http::OK(c, meta::SyncService::ToJson(diff), "");
-}
+void SysTableApi::DiffDb(http::Context& c) { AnswerSync(c, "dbId", kDbIdRequired, meta::SyncService::DiffDb); }
 
 void SysTableApi::SyncTable(http::Context& c) {
-  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
-  http::Require(id != 0, kTableIdRequired);
-  meta::TableDiff applied;
-  RunService([&] { applied = meta::SyncService::SyncTable(id); });
-  http::OK(c, meta::SyncService::ToJson(applied), "同步成功！");
+  AnswerSync(c, "id", kTableIdRequired, meta::SyncService::SyncTable, "同步成功！");
 }
 
 void SysTableApi::ListTableSqlite(http::Context& c) {

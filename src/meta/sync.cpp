@@ -85,7 +85,7 @@ TableDiff Compare(const store::SysTables& stored, const target::MysqlTable* live
     }
     for (StringField field : kCatalogueFields)
       if (c.*field != it->second.*field)
-        d.changed.push_back({c.ColumnName, std::string(NamesOf(field).json), c.*field, it->second.*field});
+        d.changed.push_back({c.Id, c.ColumnName, std::string(NamesOf(field).json), c.*field, it->second.*field});
   }
   if (stored.TableComment != live->TableComment) d.tableComment = CommentChange{stored.TableComment, live->TableComment};
   return d;
@@ -116,12 +116,12 @@ std::optional<target::MysqlTable> ReadLive(target::Catalog& catalog, const std::
 // changed catalogue values, and each field type or form control that still
 // is what the import derived from the old type follows the new one.
 std::vector<store::SysTableChanges::ColumnSet> SetsOf(const store::SysTables& stored, const TableDiff& diff) {
-  std::unordered_map<std::string, const store::SysColumns*> byName;
-  for (const auto& c : *stored.Columns) byName.emplace(c.ColumnName, &c);
+  std::unordered_map<int64_t, const store::SysColumns*> byId;
+  for (const auto& c : *stored.Columns) byId.emplace(c.Id, &c);
   static const FieldNames typeNames = NamesOf(&store::SysColumns::ColumnType);
   std::vector<store::SysTableChanges::ColumnSet> sets;
   for (const auto& change : diff.changed) {
-    const store::SysColumns& column = *byName.at(change.columnName);
+    const store::SysColumns& column = *byId.at(change.columnId);
     StringField field = nullptr;
     for (StringField f : kCatalogueFields)
       if (NamesOf(f).json == change.field) field = f;

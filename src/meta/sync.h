@@ -29,6 +29,7 @@ namespace vintrel::meta {
 // column's JSON key ("columnType", "columnComment", "columnDefault",
 // "isRequired", "columnKey").
 struct ColumnChange {
+  int64_t columnId = 0;  // the stored column's id (not answered: the name says which)
   std::string columnName;
   std::string field;
   std::string stored;

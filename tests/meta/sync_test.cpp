@@ -10,12 +10,6 @@
 namespace vintrel::test {
 namespace {
 
-std::vector<std::string> ColumnNames(const Json& cols) {
-  std::vector<std::string> out;
-  for (const auto& c : cols) out.push_back(c["columnName"]);
-  return out;
-}
-
 // "column field" of every entry of a change list.
 std::set<std::string> ChangedFields(const Json& changed) {
   std::set<std::string> out;
