@@ -49,12 +49,18 @@ TEST(Sync, DiffShowsCatalogueChangesAndSyncKeepsWhatTheUserEdited) {
   int64_t id = p.TableId(dbId, "person"), gone = p.TableId(dbId, "dropped_later");
   Json before = p.Info(id)["list"];
   int64_t nameCol = (*Column(before, "name"))["id"], ageCol = (*Column(before, "age"))["id"];
-  const std::vector<std::pair<std::string, std::string>> edits = {
-      {"go_field", "Who"},      {"json_field", "who"}, {"java_type", "Object"}, {"html_type", "textarea"},
-      {"is_list", "0"},         {"is_query", "1"},     {"query_type", "LIKE"},  {"dict_type", "sex"},
-      {"sort", "9"},            {"remark", "mine"},
+  struct Edited {
+    std::string column, key;
+    Json value;  // as the column list answers it
   };
-  for (const auto& [field, value] : edits) Edit(p, nameCol, field, value);
+  const Edited edits[] = {
+      {"go_field", "goField", "Who"},          {"json_field", "jsonField", "who"},  {"java_type", "javaType", "Object"},
+      {"html_type", "htmlType", "textarea"},   {"is_list", "isList", "0"},          {"is_query", "isQuery", "1"},
+      {"query_type", "queryType", "LIKE"},     {"dict_type", "dictType", "sex"},    {"sort", "sort", 9},
+      {"remark", "remark", "mine"},
+  };
+  for (const auto& e : edits)
+    Edit(p, nameCol, e.column, e.value.is_string() ? e.value.get<std::string>() : e.value.dump());
   Edit(p, ageCol, "go_type", "uint32");  // edited by hand; its Java type is not
 
   SqlIn(schema, std::string(kPersonChanges) + "\nDROP TABLE dropped_later;\nCREATE TABLE fresh (id int);");
@@ -120,21 +126,7 @@ TEST(Sync, DiffShowsCatalogueChangesAndSyncKeepsWhatTheUserEdited) {
   EXPECT_EQ(name["columnType"], "varchar(40)");
   EXPECT_EQ(name["columnComment"], "full name");
   EXPECT_EQ(name["id"], nameCol);
-  for (const auto& [field, value] : edits) {
-    std::string key = field == "go_field"     ? "goField"
-                      : field == "json_field" ? "jsonField"
-                      : field == "java_type"  ? "javaType"
-                      : field == "html_type"  ? "htmlType"
-                      : field == "is_list"    ? "isList"
-                      : field == "is_query"   ? "isQuery"
-                      : field == "query_type" ? "queryType"
-                      : field == "dict_type"  ? "dictType"
-                                              : field;
-    if (key == "sort")
-      EXPECT_EQ(name[key], 9);
-    else
-      EXPECT_EQ(name[key], value) << key;
-  }
+  for (const auto& e : edits) EXPECT_EQ(name[e.key], e.value) << e.key;
   // A type the import derived follows the new column type; one set by hand stays.
   const Json& age = *Column(cols, "age");
   EXPECT_EQ(age["javaType"], "Long");
