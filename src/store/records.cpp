@@ -408,6 +408,29 @@ void SysTableKeys::Replace(int64_t tableId, Store& db) {
   *this = std::move(stored);
 }
 
+// ---- SysTableChanges ------------------------------------------------------------
+
+void SysTableChanges::Apply(Store& db) {
+  if (empty()) return;
+  std::vector<SysColumns> added = Added;
+  std::optional<SysTableKeys> keys = Keys;
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  for (auto& c : added) c.TableId = TableId;
+  InsertColumns(*conn, added);
+  for (int64_t id : DroppedIds)
+    conn->Cached("DELETE FROM \"sys_columns\" WHERE \"id\"=? AND \"table_id\"=?").BindInt(1, id).BindInt(2, TableId).Run();
+  for (const auto& set : Sets) UpdateNamedColumn<SysColumns>(*conn, set.ColumnId, set.Column, set.Value);
+  if (TableComment) UpdateNamedColumn<SysTables>(*conn, TableId, "table_comment", *TableComment);
+  if (keys) {
+    DeleteTableKeys(*conn, TableId);
+    InsertTableKeys(*conn, *keys, TableId);
+  }
+  tx.Commit();
+  Added = std::move(added);
+  Keys = std::move(keys);
+}
+
 // ---- BizMember ----------------------------------------------------------------
 
 std::optional<BizMember> BizMember::FindByPhone(std::string_view phone, Store& db) {

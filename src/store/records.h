@@ -217,6 +217,34 @@ struct SysTableKeys {
   void Replace(int64_t tableId, Store& db = Db());
 };
 
+// Changes that bring one stored table to what its target's catalogue says,
+// written together: a failure leaves the table, its columns and its keys as
+// they were.
+struct SysTableChanges {
+  // One stored column field of one column row: `column` is a store column
+  // of sys_columns (as FindColumn names it), `value` its new text.
+  struct ColumnSet {
+    int64_t ColumnId = 0;
+    std::string Column;
+    std::string Value;
+  };
+
+  int64_t TableId = 0;
+  std::vector<SysColumns> Added;        // inserted in list order; receive their ids and TableId
+  std::vector<int64_t> DroppedIds;      // column rows deleted
+  std::vector<ColumnSet> Sets;          // single fields written, nothing else of the row
+  std::optional<std::string> TableComment;  // the table's comment, when it changes
+  std::optional<SysTableKeys> Keys;     // replaces the table's keys, when given
+
+  bool empty() const {
+    return Added.empty() && DroppedIds.empty() && Sets.empty() && !TableComment && !Keys;
+  }
+  // Writes everything above in one transaction. On failure nothing changes,
+  // the records keep their ids and the StoreError is thrown (also
+  // "no such column: <column>" for a set naming no column of sys_columns).
+  void Apply(Store& db = Db());
+};
+
 // One imported table with its code-generation attributes.
 struct SysTables : Model {
   int64_t DbId = 0;
