@@ -45,11 +45,12 @@ FieldNames NamesOf(StringField member) {
 // Field types and form control the import derives from a column's type.
 struct DerivedField {
   StringField member;
-  std::string_view ColumnTypes::*derived;
+  std::string ColumnTypes::*derived;
 };
 constexpr DerivedField kTypeDerived[] = {
     {&store::SysColumns::JavaType, &ColumnTypes::javaType},
     {&store::SysColumns::GoType, &ColumnTypes::goType},
+    {&store::SysColumns::TsType, &ColumnTypes::tsType},
     {&store::SysColumns::HtmlType, &ColumnTypes::htmlType},
 };
 
@@ -116,7 +117,8 @@ std::optional<target::MysqlTable> ReadLive(target::Catalog& catalog, const std::
 // The single-field writes that apply `diff` to the columns of `stored`: the
 // changed catalogue values, and each field type or form control that still
 // is what the import derived from the old type follows the new one.
-std::vector<store::SysTableChanges::ColumnSet> SetsOf(const store::SysTables& stored, const TableDiff& diff) {
+std::vector<store::SysTableChanges::ColumnSet> SetsOf(const store::SysTables& stored, const TableDiff& diff,
+                                                      std::string_view dbType) {
   std::unordered_map<int64_t, const store::SysColumns*> byId;
   for (const auto& c : *stored.Columns) byId.emplace(c.Id, &c);
   static const FieldNames typeNames = NamesOf(&store::SysColumns::ColumnType);
@@ -128,10 +130,10 @@ std::vector<store::SysTableChanges::ColumnSet> SetsOf(const store::SysTables& st
       if (NamesOf(f).json == change.field) field = f;
     sets.push_back({column.Id, std::string(NamesOf(field).column), change.live});
     if (change.field != typeNames.json) continue;
-    ColumnTypes before = TypesOf(change.stored), after = TypesOf(change.live);
+    ColumnTypes before = TypesOf(dbType, change.stored), after = TypesOf(dbType, change.live);
     for (const auto& d : kTypeDerived)
       if (column.*d.member == before.*d.derived && before.*d.derived != after.*d.derived)
-        sets.push_back({column.Id, std::string(NamesOf(d.member).column), std::string(after.*d.derived)});
+        sets.push_back({column.Id, std::string(NamesOf(d.member).column), after.*d.derived});
   }
   return sets;
 }
@@ -198,7 +200,7 @@ TableDiff SyncService::SyncTable(int64_t tableId) {
   changes.TableId = stored.Id;
   changes.Added = diff.added;
   for (const auto& c : diff.dropped) changes.DroppedIds.push_back(c.Id);
-  changes.Sets = SetsOf(stored, diff);
+  changes.Sets = SetsOf(stored, diff, held->DbType);
   if (diff.tableComment) changes.TableComment = diff.tableComment->live;
   auto keys = catalog.ListKeys(std::vector<std::string>{stored.TbName});
   auto found = keys.find(stored.TbName);
