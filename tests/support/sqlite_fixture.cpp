@@ -12,13 +12,12 @@
 
 namespace vintrel::test {
 
-void MakeSqliteFile(const std::filesystem::path& path, const std::string& sql) {
-  std::filesystem::remove(path);
+void RunSqlite(const std::filesystem::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
     std::string why = sqlite3_errmsg(db);
     sqlite3_close(db);
-    throw std::runtime_error("cannot make " + path.string() + ": " + why);
+    throw std::runtime_error("cannot open " + path.string() + ": " + why);
   }
   char* error = nullptr;
   // One transaction: a statement each would wait for the disk every time.
@@ -26,7 +25,12 @@ void MakeSqliteFile(const std::filesystem::path& path, const std::string& sql) {
   std::string why = error ? error : "";
   sqlite3_free(error);
   sqlite3_close(db);
-  if (rc != SQLITE_OK) throw std::runtime_error("making " + path.string() + " failed: " + why);
+  if (rc != SQLITE_OK) throw std::runtime_error("running SQL on " + path.string() + " failed: " + why);
+}
+
+void MakeSqliteFile(const std::filesystem::path& path, const std::string& sql) {
+  std::filesystem::remove(path);
+  RunSqlite(path, sql);
 }
 
 std::string MakeSqliteFixture(const std::filesystem::path& dir, const std::string& name) {

@@ -12,8 +12,11 @@
 
 namespace vintrel::test {
 
-// Runs `sql` on a new SQLite file at `path` (replacing any file there).
-// Throws std::runtime_error with SQLite's message when a statement fails.
+// Runs `sql` on the SQLite file at `path` in one transaction (making the
+// file when missing). Throws std::runtime_error with SQLite's message when
+// a statement fails.
+void RunSqlite(const std::filesystem::path& path, const std::string& sql);
+// The same on a new file (replacing any file there).
 void MakeSqliteFile(const std::filesystem::path& path, const std::string& sql);
 
 // The fixture schema (tests/support/sqlite-fixture.sql) as the file
