@@ -20,10 +20,10 @@ using FileNamer = std::string (*)(std::string_view dbName, std::string_view day)
 // The two single-file formats differ only in template and file name.
 DocResult GenSingleFile(const store::SysDb& profile, const std::string& outDir, store::Store& db,
                         std::string_view templatePath, FileNamer fileName) {
-  RequirePlainFileName(profile.DbName);
+  RequirePlainFileName(profile.DocumentName());
   tmpl::Template tpl = ParseDocTemplate(templatePath, EmbeddedDocFile(templatePath));
   DBTablesDTO doc = DocGenService::GetDbInfo(profile, db);
-  DocResult result{fileName(profile.DbName, GetCurrentDayStr()), std::nullopt};
+  DocResult result{fileName(profile.DocumentName(), GetCurrentDayStr()), std::nullopt};
   std::string text;
   // A document cut off by a failed rendering is not written: the client is
   // told, and an earlier complete document of that name stays as it was.

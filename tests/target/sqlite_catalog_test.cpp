@@ -106,12 +106,12 @@ TEST_F(SqliteCatalogTest, PagesAndFiltersLikeTheMysqlKind) {
 TEST_F(SqliteCatalogTest, ColumnsAsDeclaredWithKeysAndRowids) {
   // schema, table, column, default, nullable, data type, length, charset, type, key, extra, comment
   const std::vector<DBColumn> want = {
-      {"main", "customer", "id", "", "NO", "integer", "", "", "INTEGER", "PRI", "auto_increment", ""},
-      {"main", "customer", "email", "", "NO", "varchar", "120", "", "VARCHAR(120)", "UNI", "", ""},
-      {"main", "customer", "name", "'n/a'", "NO", "text", "", "", "TEXT", "", "", ""},
-      {"main", "customer", "score", "0.5", "YES", "real", "", "", "REAL", "", "", ""},
-      {"main", "customer", "note", "", "YES", "", "", "", "", "", "", ""},
-      {"main", "customer", "created_at", "CURRENT_TIMESTAMP", "YES", "datetime", "", "", "DATETIME", "", "", ""},
+      {path_, "customer", "id", "", "NO", "integer", "", "", "INTEGER", "PRI", "auto_increment", ""},
+      {path_, "customer", "email", "", "NO", "varchar", "120", "", "VARCHAR(120)", "UNI", "", ""},
+      {path_, "customer", "name", "'n/a'", "NO", "text", "", "", "TEXT", "", "", ""},
+      {path_, "customer", "score", "0.5", "YES", "real", "", "", "REAL", "", "", ""},
+      {path_, "customer", "note", "", "YES", "", "", "", "", "", "", ""},
+      {path_, "customer", "created_at", "CURRENT_TIMESTAMP", "YES", "datetime", "", "", "DATETIME", "", "", ""},
   };
   EXPECT_EQ(catalog_->ListColumns("customer"), want);
 
@@ -169,12 +169,12 @@ TEST_F(SqliteCatalogTest, KeysWithRulesAndReferencedPrimaryKeys) {
   // In the order they are declared; a key to "product" without columns names its primary key.
   EXPECT_EQ(keys["order_line"].ForeignKeys,
             (std::vector<DBForeignKey>{
-                {"order_line", "fk_order_line_1", "main", "order header", "NO ACTION", "CASCADE", {{"order_id", "id"}}},
-                {"order_line", "fk_order_line_2", "main", "product", "CASCADE", "SET NULL", {{"sku", "sku"}}}}));
+                {"order_line", "fk_order_line_1", path_, "order header", "NO ACTION", "CASCADE", {{"order_id", "id"}}},
+                {"order_line", "fk_order_line_2", path_, "product", "CASCADE", "SET NULL", {{"sku", "sku"}}}}));
   EXPECT_EQ(keys["shipment"].ForeignKeys,
             (std::vector<DBForeignKey>{{"shipment",
                                         "fk_shipment_1",
-                                        "main",
+                                        path_,
                                         "order_line",
                                         "NO ACTION",
                                         "CASCADE",

@@ -11,8 +11,6 @@ namespace vintrel::target {
 
 namespace {
 
-// The schema name SQLite gives the main database of a connection.
-constexpr std::string_view kSchema = "main";
 constexpr std::string_view kTableEngine = "SQLite";
 
 // sqlite_schema rows (as `s`) of the tables and views a user made.
@@ -177,7 +175,7 @@ std::vector<DBColumn> SqliteCatalog::ReadColumns(const std::vector<std::string>*
     const bool rowid = Cell(r, 1) == "table" && primaryKeyPart && primaryKeyParts[table] == 1 && !hasKeyIndex;
 
     DBColumn c;
-    c.TableSchema = std::string(kSchema);
+    c.TableSchema = file_.path();
     c.TableName = table;
     c.ColumnName = Cell(r, 2);
     c.ColumnDefault = Cell(r, 5);
@@ -225,7 +223,7 @@ KeysByTable SqliteCatalog::ReadKeys(const std::vector<std::string>* tableNames) 
     const std::string table = Cell(r, 0), id = Cell(r, 1), refTable = Cell(r, 2);
     auto& keys = out[table].ForeignKeys;
     if (table != lastTable || id != lastId) {
-      keys.push_back({table, "fk_" + table + "_" + std::to_string(keys.size() + 1), std::string(kSchema), refTable,
+      keys.push_back({table, "fk_" + table + "_" + std::to_string(keys.size() + 1), file_.path(), refTable,
                       Cell(r, 5), Cell(r, 6), {}});
       lastTable = table;
       lastId = id;

@@ -10,7 +10,9 @@
 // What the records carry for SQLite:
 //   - tables: name, Engine "SQLite" for a table and empty for a view (as the
 //     MySQL catalogue has it); no row count, collation, times or comment.
-//   - columns: schema "main"; the type as declared ("VARCHAR(30)", empty for
+//   - columns: as schema, the file's path as the profile names it (a
+//     foreign key's referenced schema too: SQLite keys stay in their file,
+//     and the import and the documents know a schema by that name); the type as declared ("VARCHAR(30)", empty for
 //     a typeless column) and, as DataType, its lower-case name without the
 //     size; the default as its SQL text; ColumnKey "PRI" for a primary-key
 //     part, "UNI" for the one column of a unique index, "MUL" for the first
