@@ -247,6 +247,40 @@ TEST_F(SqliteCatalogTest, WaitsForAWritersLock) {
   EXPECT_EQ(tables.size(), kAllTables.size() + 1) << "the read saw the committed table";
 }
 
+// A view on a table dropped since cannot tell its columns; the other tables
+// are read all the same.
+TEST(SqliteBrokenObjects, ABrokenViewLeavesOnlyItselfWithoutColumns) {
+  TempDir dir;
+  const fs::path file = dir.path() / "broken.db";
+  MakeSqliteFile(file, "CREATE TABLE gone (x); CREATE VIEW stale AS SELECT x FROM gone; "
+                       "CREATE TABLE kept (id INTEGER PRIMARY KEY, name TEXT); DROP TABLE gone;");
+  SqliteCatalog catalog(file.string());
+  auto all = catalog.ListAllTables(true);
+  ASSERT_EQ(Names(all), (std::vector<std::string>{"kept", "stale"}));
+  EXPECT_EQ(all[0].DBColumns->size(), 2u);
+  EXPECT_TRUE(all[1].DBColumns->empty());
+  EXPECT_EQ(ErrorOf([&] { catalog.ListColumns("stale"); }), "no such table: main.gone");
+}
+
+// A database in WAL mode is read as any other.
+TEST(SqliteBrokenObjects, AWalDatabaseIsRead) {
+  TempDir dir;
+  const fs::path file = dir.path() / "wal.db";
+  MakeSqliteFile(file, "CREATE TABLE t (id INTEGER PRIMARY KEY);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode = WAL; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    // Also while a writer holds it open (its -wal and -shm files exist).
+    SqliteCatalog catalog(file.string());
+    EXPECT_EQ(Names(catalog.ListAllTables(true)), std::vector<std::string>{"t"});
+  }
+  sqlite3_close(writer);
+  SqliteCatalog catalog(file.string());
+  EXPECT_EQ(Names(catalog.ListAllTables(true)), std::vector<std::string>{"t"});
+}
+
 TEST(SqliteOpening, RefusesWhatIsNoDatabaseAndCreatesNothing) {
   TempDir dir;
   WriteFile(dir.path() / "notes.txt", std::string(4096, 'x'));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/log.h"
 #include "core/text.h"
 #include "target/error.h"
 
@@ -144,7 +145,7 @@ std::vector<MysqlTable> SqliteCatalog::ReadTables(std::string_view nameFilter, i
   return tables;
 }
 
-std::vector<DBColumn> SqliteCatalog::ReadColumns(const std::vector<std::string>* tableNames) {
+SqliteRows SqliteCatalog::ReadColumnRows(const std::vector<std::string>* tableNames) {
   std::vector<std::string> params;
   // hidden: 0 a plain column, 1 a virtual table's hidden column (left out),
   // 2 a virtual and 3 a stored generated column.
@@ -152,7 +153,33 @@ std::vector<DBColumn> SqliteCatalog::ReadColumns(const std::vector<std::string>*
       "SELECT s.name, s.type, c.name, c.type, c.\"notnull\", c.dflt_value, c.pk, c.hidden "
       "FROM sqlite_schema AS s JOIN pragma_table_xinfo(s.name) AS c WHERE " +
       std::string(kUserObjects) + " AND c.hidden <> 1" + NamesIn(tableNames, params) + " ORDER BY s.name, c.cid";
-  SqliteRows rows = file_.Query(sql, params);
+  return file_.Query(sql, params);
+}
+
+SqliteRows SqliteCatalog::ReadAllColumnRows() {
+  try {
+    return ReadColumnRows(nullptr);
+  } catch (const TargetError& e) {
+    // One object whose columns cannot be read fails the whole query: a view
+    // on a table dropped since (SQLite allows that), a virtual table of a
+    // module this library lacks. Read the others one by one; that one is
+    // left without columns.
+    VLOG_ERROR(log::Target(), "reading the columns of", file_.path(), "at once failed:", e.what());
+  }
+  SqliteRows rows;
+  for (const auto& table : ReadTables("", 0, 0)) {
+    const std::vector<std::string> one{table.TableName};
+    try {
+      for (auto& row : ReadColumnRows(&one)) rows.push_back(std::move(row));
+    } catch (const TargetError& e) {
+      VLOG_ERROR(log::Target(), "reading the columns of", table.TableName, "failed:", e.what());
+    }
+  }
+  return rows;
+}
+
+std::vector<DBColumn> SqliteCatalog::ReadColumns(const std::vector<std::string>* tableNames) {
+  SqliteRows rows = tableNames ? ReadColumnRows(tableNames) : ReadAllColumnRows();
   IndexesByTable indexes = ReadIndexes(file_, tableNames);
 
   std::unordered_map<std::string, int> primaryKeyParts;

@@ -48,6 +48,10 @@ class SqliteCatalog : public Catalog {
   explicit SqliteCatalog(const std::string& path) : file_(path) {}
 
   TablePage ListTables(std::string_view nameFilter, PageReq& page) override;
+  // The columns of every table and view in one query; when that fails on
+  // one of them (a view on a table dropped since, a virtual table of a
+  // module the library lacks), the others are read one by one and that one
+  // is left without columns (logged, target logger, error).
   std::vector<MysqlTable> ListAllTables(bool withCols) override;
   // Throws TargetError kEmptyTableName for an empty name.
   std::optional<MysqlTable> GetTable(std::string_view tableName) override;
@@ -63,6 +67,8 @@ class SqliteCatalog : public Catalog {
 
  private:
   std::vector<MysqlTable> ReadTables(std::string_view nameFilter, int64_t limit, int64_t offset);
+  SqliteRows ReadColumnRows(const std::vector<std::string>* tableNames);
+  SqliteRows ReadAllColumnRows();
   std::vector<DBColumn> ReadColumns(const std::vector<std::string>* tableNames);
   KeysByTable ReadKeys(const std::vector<std::string>* tableNames);
 
