@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "cli_env.h"
 #include "sqlite_fixture.h"
@@ -17,13 +16,6 @@ namespace vintrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> Lines(const std::string& text) {
-  std::set<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.insert(line);
-  return lines;
-}
 
 TEST(SqliteCommands, ImportByAbsoluteAndRelativeUrlKeepsOneProfile) {
   TempDir dir;
@@ -138,7 +130,7 @@ TEST(SqliteCommands, LintFindsKeysThatAllowNull) {
   WriteFile(dir.path() / "rules.ini", "[rules]\nno-table-comment = off\nno-column-comment = off\n");
   Outcome o = Vintrel({"lint", "--url", "sqlite:lint.db", "--rules", "rules.ini"}, dir.str());
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(Lines(o.out), (std::set<std::string>{
+  EXPECT_EQ(LinesOf(o.out), (std::set<std::string>{
                               "no_key: no-primary-key: error: table has no primary key",
                               "text_key.code: nullable-primary-key: error: primary-key column allows NULL",
                               "rowid_key.package: reserved-word: warning: \"package\" is a reserved word in Go, Java, "
