@@ -247,6 +247,32 @@ TEST_F(SqliteCatalogTest, WaitsForAWritersLock) {
   EXPECT_EQ(tables.size(), kAllTables.size() + 1) << "the read saw the committed table";
 }
 
+// Reading every table's columns, or every key, takes the same few
+// statements for 3 tables as for 300.
+TEST(SqliteStatements, AFixedNumberWhateverTheNumberOfTables) {
+  TempDir dir;
+  auto countFor = [&](int tables) {
+    std::string sql = "CREATE TABLE parent (id INTEGER PRIMARY KEY);";
+    for (int i = 0; i < tables; ++i)
+      sql += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY, p INTEGER REFERENCES parent, " +
+             "code TEXT UNIQUE);";
+    const fs::path file = dir.path() / ("n" + std::to_string(tables) + ".db");
+    MakeSqliteFile(file, sql);
+    SqliteCatalog catalog(file.string());
+    std::vector<int64_t> counts;
+    int64_t before = catalog.Statements();
+    auto all = catalog.ListAllTables(true);
+    EXPECT_EQ(all.size(), static_cast<size_t>(tables + 1));
+    counts.push_back(catalog.Statements() - before);
+    before = catalog.Statements();
+    EXPECT_EQ(catalog.ListKeys().size(), static_cast<size_t>(tables + 1));
+    counts.push_back(catalog.Statements() - before);
+    return counts;
+  };
+  EXPECT_EQ(countFor(3), (std::vector<int64_t>{3, 3}));
+  EXPECT_EQ(countFor(300), (std::vector<int64_t>{3, 3}));
+}
+
 // A view on a table dropped since cannot tell its columns; the other tables
 // are read all the same.
 TEST(SqliteBrokenObjects, ABrokenViewLeavesOnlyItselfWithoutColumns) {

@@ -65,6 +65,12 @@ class SqliteCatalog : public Catalog {
   // Always throws TargetError kNoTableComments.
   void AlterTableComment(std::string_view tableName, std::string_view comment) override;
 
+  // Statements run on the file so far (see SqliteFile::statements).
+  int64_t Statements() {
+    std::lock_guard lock(mu_);
+    return file_.statements();
+  }
+
  private:
   std::vector<MysqlTable> ReadTables(std::string_view nameFilter, int64_t limit, int64_t offset);
   SqliteRows ReadColumnRows(const std::vector<std::string>* tableNames);

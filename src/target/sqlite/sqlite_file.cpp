@@ -53,6 +53,7 @@ SqliteFile::~SqliteFile() { sqlite3_close(db_); }
 
 SqliteRows SqliteFile::Query(std::string_view sql, const std::vector<std::string>& params) {
   auto fail = [&](int rc) -> TargetError { return TargetError(static_cast<unsigned>(rc), sqlite3_errmsg(db_)); };
+  ++statements_;
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);

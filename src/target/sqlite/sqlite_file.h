@@ -9,6 +9,7 @@
 // thread at a time; the catalogue guards it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +40,14 @@ class SqliteFile {
   SqliteRows Query(std::string_view sql, const std::vector<std::string>& params = {});
 
   const std::string& path() const { return path_; }
+  // Statements run so far, for checking that a read costs a fixed number of
+  // them however many tables the file holds.
+  int64_t statements() const { return statements_; }
 
  private:
   std::string path_;
   sqlite3* db_ = nullptr;
+  int64_t statements_ = 0;
 };
 
 }  // namespace vintrel::target
