@@ -12,9 +12,10 @@
 //     MySQL catalogue has it); no row count, collation, times or comment.
 //   - columns: as schema, the file's path as the profile names it (a
 //     foreign key's referenced schema too: SQLite keys stay in their file,
-//     and the import and the documents know a schema by that name); the type as declared ("VARCHAR(30)", empty for
-//     a typeless column) and, as DataType, its lower-case name without the
-//     size; the default as its SQL text; ColumnKey "PRI" for a primary-key
+//     and the import and the documents know a schema by that name); the
+//     type as declared ("VARCHAR(30)", empty for a typeless column; SQLite
+//     itself reports a rowid key's as "INTEGER") and, as DataType, its
+//     lower-case name without the size; the default as its SQL text; ColumnKey "PRI" for a primary-key
 //     part, "UNI" for the one column of a unique index, "MUL" for the first
 //     column of any other index; Extra "auto_increment" for the INTEGER
 //     PRIMARY KEY that is the rowid (with or without AUTOINCREMENT), which
