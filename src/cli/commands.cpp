@@ -376,7 +376,7 @@ int RunLint(Job& job) {
     own.Port = url.port;
     own.DbName = url.database;
     own.Pwd = ReadPassword(job.inv.passwordStdin).value_or("");
-    own.Setup();
+    own.GetCatalog();  // opens the connection of the URL's kind
   } else {
     OpenStore(job.inv.storePath, true);
     UseStoreProfiles(ReadPassword(job.inv.passwordStdin));

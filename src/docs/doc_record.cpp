@@ -67,7 +67,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   if (profile.Id == 0) throw DocError(DocError::Kind::Refused, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
-  doc.DbName = profile.DbName;
+  doc.DbName = profile.DocumentName();
   doc.Remark = profile.Remark;
   try {
     doc.ListTable = store::SysTables::ListByDbId(profile.Id, doc.Keys, db);

@@ -118,9 +118,9 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
 }
 
 DocResult DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DbName);
+  RequirePlainFileName(profile.DocumentName());
   DBTablesDTO doc = GetDbInfo(profile, db);
-  std::string fileName = DocxFileName(profile.DbName, GetCurrentDayStr());
+  std::string fileName = DocxFileName(profile.DocumentName(), GetCurrentDayStr());
   return ExportDocx(doc, outDir, fileName,
                     {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
 }

@@ -59,15 +59,15 @@ DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, cons
 }
 
 DocResult DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DbName);
+  RequirePlainFileName(profile.DocumentName());
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportHtml(doc, outDir, HtmlFileName(profile.DbName, GetCurrentDayStr()));
+  return ExportHtml(doc, outDir, HtmlFileName(profile.DocumentName(), GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DbName);
+  RequirePlainFileName(profile.DocumentName());
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportMarkdown(doc, outDir, MarkdownFileName(profile.DbName, GetCurrentDayStr()));
+  return ExportMarkdown(doc, outDir, MarkdownFileName(profile.DocumentName(), GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,

@@ -5,6 +5,7 @@
 // so that no caller ever waits for a second connection while holding one.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -202,6 +203,13 @@ void SysDb::DeleteById(int64_t id, Store& db) {
   Transaction tx(*conn);
   conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?").BindInt(1, id).Run();
   tx.Commit();
+}
+
+std::string SysDb::DocumentName() const {
+  if (DbType != "sqlite") return DbName;
+  std::filesystem::path file(DbName);
+  std::string stem = file.stem().string();
+  return stem.empty() ? file.filename().string() : stem;
 }
 
 SysDb::StoredPassword SysDb::KeepStoredPassword(Store& db) {

@@ -61,11 +61,16 @@ struct SysDb : Model {
   std::string Pwd;
   std::string Host;
   std::string Port;
-  std::string DbName;
+  std::string DbName;  // a SQLite profile ("sqlite"): the path of the database file
   std::string Remark;
   std::string PackageName;  // store default when inserted empty
 
   static constexpr std::string_view TableName() { return "sys_db"; }
+
+  // The database's name in documents and their file names: DbName, or for a
+  // SQLite profile the file's name without its folder and extension
+  // ("shop" for "/data/shop.db"), as a path cannot stand in a file name.
+  std::string DocumentName() const;
 
   // Fills this record from the row with `Id`. Throws "record not found".
   SysDb& LoadById(Store& db = Db());

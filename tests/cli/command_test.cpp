@@ -388,13 +388,6 @@ TEST(Gen, WritesTheTemplateTreeOfTheWorkingDirectory) {
 
 // ---- lint ---------------------------------------------------------------------------------
 
-std::set<std::string> LinesOf(const std::string& text) {
-  std::set<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.insert(line);
-  return lines;
-}
-
 TEST(Lint, FixtureSchemaWithOneTablePerRule) {
   REQUIRE_MARIADB();
   std::string schema = NewSchema(ReadFile(TestFile("lint-schema.sql")));
