@@ -144,7 +144,8 @@ std::vector<int64_t> IdsOf(std::string_view text) {
 }
 
 // The profile's name as the archive is named after it: its title, else its
-// database, else the database named by the table.
+// database (a file-based kind: the file name without its folder), else the
+// database named by the table.
 std::string ProfileName(const store::SysTables& table) {
   store::SysDb profile;
   profile.Id = table.DbId;
@@ -154,7 +155,7 @@ std::string ProfileName(const store::SysTables& table) {
     return table.DbName.empty() ? "vintrel" : table.DbName;
   }
   if (!profile.Title.empty()) return profile.Title;
-  return profile.DbName.empty() ? "vintrel" : profile.DbName;
+  return profile.DbName.empty() ? "vintrel" : profile.DocumentName();
 }
 
 // Content-Disposition of a download named `name` (UTF-8): a plain
