@@ -18,7 +18,7 @@ APT_PACKAGES=(
   libreoffice-writer-nogui poppler-utils python3-docx
   clang libclang-rt-14-dev
   clang-16 libclang-rt-16-dev   # the HTTP fuzz targets need clang 15 or later
-  curl procps unzip openssl
+  curl procps unzip openssl patch
   # benchmarks
   wrk nginx-light pandoc
   # Windows build: cross-compiled (scripts/build-win-deps.sh, scripts/build-win.sh), tested under Wine

@@ -7,7 +7,8 @@
 // Prints, for the whole schema at several sizes up to `tables`, the time of
 // one dot layout with its SVG and with its PNG, and the sizes; then the time
 // of drawing every table's neighbourhood (SVG and PNG from one layout each,
-// the PNG at 144 and at 96 dpi; and SVG alone) and of writing the Mermaid
+// the PNG at 144 and at 96 dpi; PNG alone at 96 and 72 dpi; and SVG alone)
+// and of writing the Mermaid
 // text; then the peak resident memory. With
 // `outdir` the whole-schema pictures are written there to look at. The
 // whole-schema bound (kWholeSchemaMaxTables) comes from these figures.
@@ -107,6 +108,15 @@ int main(int argc, char** argv) {
     double seconds = Seconds(Clock::now() - start);
     std::printf("%-28s %8d %10.3f %12zu  (%.2f ms a table, PNG at %.0f dpi)\n", "every neighbourhood SVG+PNG",
                 tables, seconds, bytes, seconds * 1000 / tables, dpi);
+  }
+  for (double dpi : {96.0, 72.0}) {
+    DrawOptions pngOnly{.svg = false, .png = true, .pngDpi = dpi};
+    auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (const auto& t : all.tables) bytes += Draw(Neighbourhood(all, t.name), pngOnly).png.size();
+    double seconds = Seconds(Clock::now() - start);
+    std::printf("%-28s %8d %10.3f %12zu  (%.2f ms a table, at %.0f dpi%s)\n", "every neighbourhood PNG", tables,
+                seconds, bytes, seconds * 1000 / tables, dpi, dpi == 96 ? ", as the Word export draws them" : "");
   }
   {
     DrawOptions svgOnly{true, false};

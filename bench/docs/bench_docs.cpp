@@ -10,8 +10,13 @@
 // store's). BENCH_DOCS_KEEP=1 keeps the store for profiling one export by
 // hand; BENCH_DOCS_NO_PANDOC=1 leaves pandoc out.
 // Prints, per format, the export's own time, the process's wall time, its
-// peak resident memory and the file size. Targets: every export under 1 s;
-// the Word export at least 15 times faster than pandoc, under 90 MB.
+// peak resident memory and the file size, for each format without diagrams
+// ("html-", "md-", "docx-") and with them as the endpoint exports it (a
+// diagram for every table with a foreign key; the schema is too large for a
+// whole-schema diagram). Targets: every export without diagrams under 1 s,
+// with them under 3 s; the Word export's peak memory under 100 MB with
+// diagrams and under 90 MB without, and without them at least 15 times
+// faster than pandoc.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,7 +120,9 @@ int64_t FillStore(store::Store& db, int tables, int columns) {
 }
 
 // Child: one export, writing its own time and the file into `resultFile`
-// (standard output carries the archive operations' progress lines).
+// (standard output carries the archive operations' progress lines). The
+// formats "html", "md" and "docx" are exported as the endpoint does, with
+// their diagrams; "html-", "md-" and "docx-" without diagrams.
 int ExportOnce(const std::string& format, const std::string& dir, const std::string& resultFile) {
   store::Setup(dir + "/.vintrel");
   store::SysDb profile;
@@ -128,6 +135,15 @@ int ExportOnce(const std::string& format, const std::string& dir, const std::str
     if (format == "html") r = docs::DocGenService::GenHtmlDoc(profile, out);
     if (format == "md") r = docs::DocGenService::GenMD(profile, out);
     if (format == "docx") r = docs::DocGenService::GenFileDocx(profile, out);
+    docs::ExportOptions plain{.diagrams = false};
+    if (format == "html-")
+      r = docs::ExportHtml(docs::DocGenService::GetDbInfo(profile), out, "plain.html", plain);
+    if (format == "md-")
+      r = docs::ExportMarkdown(docs::DocGenService::GetDbInfo(profile), out, "plain.md", plain);
+    if (format == "docx-")
+      r = docs::ExportDocx(docs::DocGenService::GetDbInfo(profile), out, "plain.docx",
+                           {docs::EmbeddedDocFile(docs::kWordPackagePath), docs::EmbeddedDocFile(docs::kWordBodyTemplatePath)},
+                           plain);
     if (format == "record") {
       // What every format pays before rendering: the record from the store
       // and its template views (an empty template renders nothing).
@@ -224,10 +240,10 @@ int main(int argc, char** argv) {
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::printf("%-8s %10s %10s %10s %10s %12s\n", "format", "export s", "process s", "cpu s", "peak MB", "file MB");
   double docxSeconds = 0, docxWall = 0, docxCpu = 0;
-  long docxRss = 0;
+  long plainDocxRss = 0, docxRss = 0;
   std::string markdown;
-  bool allUnderSecond = true, allCpuUnderSecond = true;
-  for (const char* format : {"record", "html", "md", "docx"}) {
+  bool plainUnderSecond = true, plainCpuUnderSecond = true, underThree = true, cpuUnderThree = true;
+  for (const char* format : {"record", "html-", "md-", "docx-", "html", "md", "docx"}) {
     std::string result = (dir / "result.txt").string();
     ChildResult r = RunChild({self, "--export", format, dir.string(), result}, result);
     if (r.status != 0) {
@@ -239,16 +255,23 @@ int main(int argc, char** argv) {
     while (!file.empty() && file.back() == '\n') file.pop_back();
     double mb = static_cast<double>(fs::file_size(file)) / 1e6;
     std::printf("%-8s %10.3f %10.3f %10.3f %10.1f %12.2f\n", format, secs, r.wall, r.cpu, r.maxRssKb / 1024.0, mb);
-    if (std::string(format) == "record") continue;
-    allUnderSecond = allUnderSecond && secs < 1.0;
-    allCpuUnderSecond = allCpuUnderSecond && r.cpu < 1.0;
-    if (std::string(format) == "docx") {
+    std::string name = format;
+    if (name == "record") continue;
+    if (name.ends_with("-")) {
+      plainUnderSecond = plainUnderSecond && secs < 1.0;
+      plainCpuUnderSecond = plainCpuUnderSecond && r.cpu < 1.0;
+    } else {
+      underThree = underThree && secs < 3.0;
+      cpuUnderThree = cpuUnderThree && r.cpu < 3.0;
+    }
+    if (name == "docx-") {
       docxSeconds = secs;
       docxWall = r.wall;
       docxCpu = r.cpu;
-      docxRss = r.maxRssKb;
+      plainDocxRss = r.maxRssKb;
     }
-    if (std::string(format) == "md") markdown = file;
+    if (name == "docx") docxRss = r.maxRssKb;
+    if (name == "md-") markdown = file;
   }
 
   ChildResult pandoc;
@@ -262,18 +285,19 @@ int main(int argc, char** argv) {
   } else {
     std::printf("%-8s %10s %10.3f %10.3f %10.1f %12.2f   (our Markdown document to .docx)\n", "pandoc", "-",
                 pandoc.wall, pandoc.cpu, pandoc.maxRssKb / 1024.0, static_cast<double>(fs::file_size(dir / "pandoc.docx")) / 1e6);
-    std::printf("\nWord export vs pandoc: %.1fx faster (%.1fx counting our whole process, %.1fx in CPU time)\n",
+    std::printf("\nWord export (without diagrams) vs pandoc: %.1fx faster (%.1fx counting our whole process, %.1fx in CPU time)\n",
                 pandoc.wall / docxSeconds, pandoc.wall / docxWall, pandoc.cpu / docxCpu);
   }
   // On a busy machine wall times stretch with the load; CPU times do not.
   std::printf("load average at the end: %s", LoadAverage().c_str());
-  std::printf("targets: every export < 1 s: %s by wall time, %s by CPU time; Word >= 15x pandoc: %s; "
-              "Word peak < 90 MB: %s\n",
-              allUnderSecond ? "met" : "MISSED", allCpuUnderSecond ? "met" : "MISSED",
-              pandoc.status == 0 && pandoc.wall / docxSeconds >= 15 ? "met" : "MISSED",
-              docxRss / 1024.0 < 90 ? "met" : "MISSED");
+  std::printf("targets: without diagrams every export < 1 s: %s by wall time, %s by CPU time; with diagrams "
+              "< 3 s: %s by wall time, %s by CPU time;\n         Word >= 15x pandoc: %s; Word peak < 90 MB "
+              "without diagrams: %s, < 100 MB with: %s\n",
+              plainUnderSecond ? "met" : "MISSED", plainCpuUnderSecond ? "met" : "MISSED", underThree ? "met" : "MISSED",
+              cpuUnderThree ? "met" : "MISSED", pandoc.status == 0 && pandoc.wall / docxSeconds >= 15 ? "met" : "MISSED",
+              plainDocxRss / 1024.0 < 90 ? "met" : "MISSED", docxRss / 1024.0 < 100 ? "met" : "MISSED");
   if (std::getenv("BENCH_DOCS_KEEP")) {
-    std::printf("kept %s (profile one export: bench_docs --export html|md|docx <dir> <result file>)\n", dir.c_str());
+    std::printf("kept %s (profile one export: bench_docs --export html|md|docx|html-|md-|docx- <dir> <result file>)\n", dir.c_str());
     return 0;
   }
   std::error_code ec;

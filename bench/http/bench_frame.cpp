@@ -4,8 +4,11 @@
 // answer's head; also the request id and the envelope alone. Each figure is
 // the mean over many rounds on one thread, in microseconds. Beside
 // bench_http.sh, it tells what of a request's time is ours and whose.
+//   bench_frame [ROUNDS]   (fewer rounds for a run under callgrind)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -22,20 +25,21 @@ using namespace vintrel::http;
 
 namespace {
 
-constexpr int kRounds = 200000;
+int gRounds = 200000;
 
 double MicrosEach(const std::function<size_t()>& step) {
   size_t sink = 0;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) sink += step();
+  for (int i = 0; i < gRounds; ++i) sink += step();
   auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   if (sink == 42) std::puts("");  // keeps the work from being optimised away
-  return us / kRounds;
+  return us / gRounds;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) gRounds = std::max(1, std::atoi(argv[1]));
   log::Shared().SetLevel("error");
   // The program's chain (src/app/routes.cpp) in front of a version-sized answer.
   Router router({AccessLog, Recovery, AccessLog, Recovery, CustomError, LoggerToFile, NoCache, Options,
@@ -62,14 +66,13 @@ int main() {
                 return reply.body.size();
               }));
   std::printf("  of which request id:   %.2f us\n", MicrosEach([] { return NewUuidV4().size(); }));
-  std::printf("  of which the envelope: %.2f us\n",
-              MicrosEach([] {
-                // The map form SuccessData writes.
-                Json j = Json::object();
-                j["code"] = 200;
-                j["data"] = Json{{"version", "1.2.1"}};
-                j["msg"] = "成功";
-                return DumpJson(j).size();
+  std::printf("  of which the envelope: %.2f us\n", MicrosEach([] {
+                // The handler's data and the envelope SuccessData writes around it.
+                Request req;
+                Reply reply;
+                Context c(req, reply);
+                SuccessData(c, Json{{"version", "1.2.1"}});
+                return reply.body.size();
               }));
   std::printf("write the answer head:   %.2f us\n", MicrosEach([&] { return AnswerHead(answer, 11, true)->size(); }));
 }

@@ -4,10 +4,10 @@
 // Starts a throw-away MariaDB (tests/support/mariadb.sh), creates a schema
 // of N tables (default 1,000) with 20 columns each, then measures, each the
 // best of a few runs:
-//   - MysqlTableService::ListAllTables(withCols): the tables query plus one
+//   - Catalog::ListAllTables(withCols) of the MySQL kind: the tables query plus one
 //     query for all columns, grouped per table;
 //   - the same result read one table at a time (tables query, then
-//     ListColFromMysql per table), for comparison;
+//     ListColumns per table), for comparison;
 //   - mariadb-dump --no-data of the schema to /dev/null.
 // and prints times, statements sent and the ratio to the dump's time.
 //
@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
     uint64_t before = pool.QueriesSent();
     double grouped = BestSeconds(runs, [&] {
       columns = 0;
-      for (const auto& t : target::MysqlTableService::ListAllTables(conn, true)) columns += t.DBColumns->size();
+      for (const auto& t : conn.GetCatalog().ListAllTables(true)) columns += t.DBColumns->size();
     });
     uint64_t groupedQueries = (pool.QueriesSent() - before) / runs;
 
     before = pool.QueriesSent();
     double perTable = BestSeconds(runs, [&] {
-      for (auto& t : target::MysqlTableService::ListAllTables(conn, false))
-        t.DBColumns = target::MysqlTableService::ListColFromMysql(conn, t.TableName);
+      for (auto& t : conn.GetCatalog().ListAllTables(false))
+        t.DBColumns = conn.GetCatalog().ListColumns(t.TableName);
     });
     uint64_t perTableQueries = (pool.QueriesSent() - before) / runs;
 

@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/settings.h"
 #include "http/server.h"
+#include "meta/type_rules.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "target/conn.h"
@@ -170,6 +171,14 @@ int main(int argc, char** argv) {
     // A settings file without a port would leave the server on a random port
     // and the browser on an address ending in a colon: keep the default.
     if (ListeningPort().empty()) ListeningPort() = "80";
+  }
+
+  // A bad rule file must not keep the program from starting: it is named
+  // with the line at fault and the built-in rules stay in force.
+  try {
+    meta::LoadTypeRulesFile(std::string(meta::kTypeRulesFile));
+  } catch (const meta::TypeRulesError& e) {
+    PrintLine(std::string("vintrel: ") + e.what() + "; the built-in type rules are used");
   }
 
   std::vector<std::string> hosts = ListenHosts();

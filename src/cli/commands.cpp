@@ -184,15 +184,14 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 // ---- lint -------------------------------------------------------------------
 
 // Foreign keys and indexes of the connection's schema, for the rule
-// fk-without-index. The catalogue readers do not read them (yet), so the
-// rule is reported as not checked; once they do, this is the one place to
-// ask them.
-std::optional<KeyFacts> KeyFactsOf(target::DbConn&) { return std::nullopt; }
+// fk-without-index; the one place lint asks the catalogue for keys. A kind
+// without foreign keys answers none, and the rule finds nothing there.
+std::optional<KeyFacts> KeyFactsOf(target::DbConn& conn) {
+  return KeyFactsFrom(conn.GetCatalog().ListKeys());
+}
 
 std::vector<target::MysqlTable> CatalogueOf(target::DbConn& conn) {
-  // The reader is chosen as the import chooses it.
-  return conn.DbType == "doris" ? target::DorisTableService::ListAllTables(conn, true)
-                                : target::MysqlTableService::ListAllTables(conn, true);
+  return conn.GetCatalog().ListAllTables(true);
 }
 
 Json FindingJson(const Finding& f) {
@@ -377,7 +376,7 @@ int RunLint(Job& job) {
     own.Port = url.port;
     own.DbName = url.database;
     own.Pwd = ReadPassword(job.inv.passwordStdin).value_or("");
-    own.Setup();
+    own.GetCatalog();  // opens the connection of the URL's kind
   } else {
     OpenStore(job.inv.storePath, true);
     UseStoreProfiles(ReadPassword(job.inv.passwordStdin));

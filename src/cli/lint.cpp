@@ -237,6 +237,27 @@ Level LintRules::LevelOf(std::string_view rule) const {
   return it == levels.end() ? Level::kOff : it->second;
 }
 
+KeyFacts KeyFactsFrom(const target::KeysByTable& keys) {
+  KeyFacts facts;
+  for (const auto& [table, k] : keys) {
+    for (const auto& ix : k.Indexes) {
+      if (ix.IndexType == "FULLTEXT" || ix.IndexType == "SPATIAL") continue;
+      Index index{table, {}};
+      for (const auto& part : ix.Columns) {
+        if (part.SubPart != 0) break;
+        index.columns.push_back(part.ColumnName);
+      }
+      if (!index.columns.empty()) facts.indexes.push_back(std::move(index));
+    }
+    for (const auto& fk : k.ForeignKeys) {
+      ForeignKey key{fk.FkName, table, {}};
+      for (const auto& c : fk.Columns) key.columns.push_back(c.ColumnName);
+      facts.foreignKeys.push_back(std::move(key));
+    }
+  }
+  return facts;
+}
+
 std::string Finding::Subject() const { return column.empty() ? table : table + "." + column; }
 
 LintReport Lint(const std::vector<target::MysqlTable>& tables, const LintRules& rules,

@@ -38,6 +38,7 @@
 
 namespace vintrel::target {
 struct MysqlTable;
+struct DBTableKeys;
 }
 
 namespace vintrel::cli {
@@ -91,6 +92,12 @@ struct KeyFacts {
   std::vector<ForeignKey> foreignKeys;
   std::vector<Index> indexes;
 };
+
+// The facts of the catalogue's keys by table name. An index counts with the
+// key parts a lookup by equality can use: none of a FULLTEXT or SPATIAL
+// index, and those before the first prefix part (an index on the first
+// characters of a column serves no foreign key).
+KeyFacts KeyFactsFrom(const std::map<std::string, target::DBTableKeys, std::less<>>& keys);
 
 struct Finding {
   std::string table;

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/settings.h"
+#include "meta/type_rules.h"
 #include "vendor/settings.h"
 
 namespace vintrel::cli {
@@ -68,6 +69,17 @@ void LoadSettings(const Invocation& inv) {
   }
 }
 
+// The user's type rules for the commands that import. A bad file fails the
+// job: its output would follow other rules than the user wrote.
+void LoadTypeRules(const Invocation& inv) {
+  if (inv.command != "import" && inv.command != "doc" && inv.command != "gen") return;
+  try {
+    meta::LoadTypeRulesFile(std::string(meta::kTypeRulesFile));
+  } catch (const meta::TypeRulesError& e) {
+    throw JobError(e.what());
+  }
+}
+
 int Dispatch(Job& job) {
   const std::string& c = job.inv.command;
   if (c == "profiles") return RunProfiles(job);
@@ -106,6 +118,7 @@ int Run(int argc, char** argv) {
   Job job{inv, console, ""};
   try {
     LoadSettings(inv);
+    LoadTypeRules(inv);
     return Dispatch(job);
   } catch (const UsageError& e) {
     return ReportUsage(console, e);

@@ -2,6 +2,7 @@
 #include "cli/url.h"
 
 #include <array>
+#include <filesystem>
 
 namespace vintrel::cli {
 
@@ -45,11 +46,11 @@ bool Plain(unsigned char c) {
          c == '_' || c == '~' || c >= 0x80;
 }
 
-std::string PercentEncode(std::string_view s) {
+std::string PercentEncode(std::string_view s, bool keepSlashes = false) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
-    if (Plain(c)) {
+    if (Plain(c) || (keepSlashes && c == '/')) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -67,10 +68,30 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
+constexpr std::string_view kSqliteScheme = "sqlite:";
+
+// A SQLite URL (see url.h); `rest` follows "sqlite:".
+ConnectionUrl ParseSqliteUrl(std::string_view rest) {
+  if (rest.find_first_of("?#") != std::string_view::npos) throw BadUrl("no query or fragment is read");
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    if (!rest.starts_with('/'))
+      throw BadUrl("a SQLite URL names a file, not a host: sqlite:///ABSOLUTE/PATH or sqlite:RELATIVE/PATH");
+  }
+  std::string path = PercentDecode(rest, "path");
+  if (path.empty() || path.ends_with('/')) throw BadUrl("no SQLite file path (sqlite:///ABSOLUTE/PATH)");
+  ConnectionUrl url;
+  url.kind = "sqlite";
+  url.database = std::filesystem::absolute(path).lexically_normal().string();
+  return url;
+}
+
 }  // namespace
 
 std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
                        std::string_view database) {
+  if (kind == "sqlite")
+    return std::string(kSqliteScheme) + (database.starts_with('/') ? "//" : "") + PercentEncode(database, true);
   std::string h(host);
   if (h.find(':') != std::string::npos) h = "[" + h + "]";
   return std::string(kind) + "://" + PercentEncode(user) + "@" + h + (port.empty() ? "" : ":" + std::string(port)) +
@@ -80,14 +101,15 @@ std::string DisplayUrl(std::string_view kind, std::string_view user, std::string
 std::string ConnectionUrl::Display() const { return DisplayUrl(kind, user, host, port, database); }
 
 ConnectionUrl ParseConnectionUrl(std::string_view text) {
+  if (text.starts_with(kSqliteScheme)) return ParseSqliteUrl(text.substr(kSqliteScheme.size()));
   ConnectionUrl url;
   auto sep = text.find("://");
-  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://... or doris://...)");
+  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://..., doris://... or sqlite:...)");
   std::string_view scheme = text.substr(0, sep);
   const Kind* kind = nullptr;
   for (const auto& k : kKinds)
     if (k.scheme == scheme) kind = &k;
-  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql:// or doris://)");
+  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql://, doris:// or sqlite:)");
   url.kind = std::string(kind->scheme);
   std::string_view rest = text.substr(sep + 3);
   if (rest.find_first_of("?#") != std::string_view::npos) throw BadUrl("no query or fragment is read");

@@ -2,9 +2,13 @@
 //
 //   mysql://USER@HOST[:PORT]/DATABASE    MySQL and MariaDB (port 3306 by default)
 //   doris://USER@HOST[:PORT]/DATABASE    Doris, through its MySQL-protocol port (9030 by default)
+//   sqlite:///ABSOLUTE/PATH              a SQLite file (sqlite:/ABSOLUTE/PATH too)
+//   sqlite:RELATIVE/PATH                 a SQLite file relative to the working directory
 //
-// USER and DATABASE may be percent-encoded; HOST may be an IPv6 address in
-// brackets. A URL never carries the password: it would show in the process
+// A SQLite URL has no user, host or port (they stay empty); its path, made
+// absolute so that the profile names the same file from anywhere, is the
+// database. USER, DATABASE and the path may be percent-encoded; HOST may be
+// an IPv6 address in brackets. A URL never carries the password: it would show in the process
 // list, so one is refused rather than used.
 #pragma once
 
@@ -21,14 +25,14 @@ class BadUrl : public std::runtime_error {
 };
 
 struct ConnectionUrl {
-  std::string kind;  // the profile type: "mysql" or "doris"
+  std::string kind;  // the profile type: "mysql", "doris" or "sqlite"
   std::string user;
   std::string host;  // without brackets
   std::string port;
   std::string database;
 
   // The URL written back in its plain form, for messages and profile names:
-  // "mysql://vintrel@127.0.0.1:3306/shop".
+  // "mysql://vintrel@127.0.0.1:3306/shop", "sqlite:///data/app.db".
   std::string Display() const;
 };
 

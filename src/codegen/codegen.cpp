@@ -1,6 +1,7 @@
 // Template catalogue, destinations, preview and generation (see codegen.h).
 #include "codegen/codegen.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,13 +10,16 @@
 #include <filesystem>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "codegen/code_funcs.h"
+#include "codegen/diff.h"
 #include "codegen/error.h"
 #include "core/log.h"
 #include "meta/mapping.h"
 #include "render/files.h"
 #include "render/record_view.h"
+#include "store/records.h"
 #include "tmpl/tmpl.h"
 
 namespace vintrel::codegen {
@@ -151,6 +155,83 @@ void NameWarnings(const store::SysTables& table, Warnings& warnings) {
   }
 }
 
+// The output root as the destinations are compared with it: "out/",
+// "./out" and "out" name one root.
+std::string NormalRoot(std::string_view outRoot) {
+  std::string root = Normal(std::string(outRoot));
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// `path` (below `root`, both normalised) without the root and its "/".
+std::string BelowRoot(const std::string& path, const std::string& root) {
+  std::string n = Normal(path);
+  return n.size() > root.size() && n.compare(0, root.size(), root) == 0 ? n.substr(root.size() + 1) : n;
+}
+
+// SHA-256 of `bytes` in lower-case hexadecimal.
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) (hex += kHex[digest[i] >> 4]) += kHex[digest[i] & 15];
+  return hex;
+}
+
+// True when a regular file (links not followed) is at `path`.
+bool RegularFileAt(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why generation with Keep::Changed leaves the file at `path` alone instead
+// of writing `text`, or nothing when it may be written: it is missing, holds
+// `text` already, or holds what generation last wrote under `key`.
+std::optional<std::string> ReasonToKeep(const std::string& key, const std::string& path, const std::string& text) {
+  if (!RegularFileAt(path)) return std::nullopt;
+  std::string disk;
+  if (auto err = ReadWhole(path, disk)) return *err;
+  if (disk == text) return std::nullopt;
+  auto written = store::SysGenFile::FindByPath(key);
+  if (!written) return "it differs from the generated text and no generation here wrote it";
+  if (written->ContentHash == Sha256Hex(disk)) return std::nullopt;
+  return "edited since it was generated";
+}
+
+// Renders the catalogue for one table into `tree` by path; the templates
+// are parsed, their destinations found by name, nothing is created.
+void RenderInto(const store::SysTables& table, const std::vector<TplInfo>& catalogue,
+                std::map<std::string, std::pair<std::string, std::string>>& byPath, RenderedTree& tree,
+                Warnings& warnings) {
+  const std::string root = NormalRoot(kOutputRoot);
+  NameWarnings(table, warnings);
+  tmpl::Value data = render::RecordValue(table);
+  std::set<std::string> madeHere;  // paths this table made already
+  for (TplInfo tpl : catalogue) {
+    tmpl::Template t = ParseTemplate(tpl, warnings);
+    if (!CodeGenService::DestinationByName(table, tpl))
+      throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + DestinationPath(tpl));
+    std::string text;
+    if (auto err = Render(t, data, text, PreviewLimits())) {
+      VLOG_ERROR(log::Shared(), "render", SourcePath(tpl), *err);
+      tree.failures.push_back({SourcePath(tpl), *err});
+      continue;
+    }
+    std::string path = BelowRoot(DestinationPath(tpl), root);
+    auto& [owner, kept] = byPath[path];
+    // Within one table the later template wins silently, as generation
+    // overwrites; across tables the user should know which one the tree holds.
+    if (!owner.empty() && madeHere.insert(path).second)
+      warnings.Add(path + " is generated for both " + owner + " and " + table.TbName + ": it holds the one of " +
+                   table.TbName);
+    madeHere.insert(path);
+    owner = table.TbName;
+    kept = std::move(text);
+  }
+}
+
 }  // namespace
 
 std::string ExtensionOf(std::string_view name) {
@@ -169,11 +250,8 @@ std::vector<TplInfo> CodeGenService::ListTpl(const std::string& root) {
   return out;
 }
 
-bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
-  // "out/", "./out" and "out" name one root; the check below compares
-  // normalised paths.
-  std::string root = Normal(std::string(outRoot));
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+bool CodeGenService::DestinationByName(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
+  const std::string root = NormalRoot(outRoot);
   std::string dist = tpl.pathSrc;
   ReplaceAll(dist, kTemplateRoot, root);
   ReplaceAll(dist, "resources\\template", root);
@@ -183,11 +261,14 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, 
   tpl.pathDist = std::move(dist);
   tpl.nameDist = std::move(name);
   // Both the directory that will be created and the file must stay below
-  // the output root: a name such as "../../x" must not reach elsewhere, nor
-  // a symbolic link below the root (the file is written by FileCreateBelow,
-  // which follows none).
-  return Inside(tpl.pathDist, root, true) && Inside(DestinationPath(tpl), root, false) &&
-         render::NoLinkBelow(std::string(root), DestinationPath(tpl));
+  // the output root: a name such as "../../x" must not reach elsewhere.
+  return Inside(tpl.pathDist, root, true) && Inside(DestinationPath(tpl), root, false);
+}
+
+bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
+  // Nor may a symbolic link below the root send it elsewhere (the file is
+  // written by FileCreateBelow, which follows none).
+  return DestinationByName(table, tpl, outRoot) && render::NoLinkBelow(NormalRoot(outRoot), DestinationPath(tpl));
 }
 
 void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
@@ -216,26 +297,104 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
   return result;
 }
 
-GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_view outRoot) {
+GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_view outRoot, Keep keep) {
   GenResult result;
   Warnings warnings;
   NameWarnings(table, warnings);
   tmpl::Value data = render::RecordValue(table);
-  for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
-    tmpl::Template t = ParseTemplate(tpl, warnings);
-    std::string text;
-    std::optional<std::string> err = Render(t, data, text);
-    replaceTplVar(table, tpl, outRoot);
-    // A half-rendered file is not written: it would replace a good file of
-    // an earlier generation with broken code.
-    if (!err) err = render::FileCreateBelow(std::string(outRoot), text, DestinationPath(tpl));
-    if (err) {
-      VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
-      result.failures.push_back({SourcePath(tpl), *err});
+  std::vector<std::string> keptFiles;
+  std::vector<store::SysGenFile> written;
+  try {
+    for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
+      tmpl::Template t = ParseTemplate(tpl, warnings);
+      std::string text;
+      std::optional<std::string> err = Render(t, data, text);
+      replaceTplVar(table, tpl, outRoot);
+      const std::string path = DestinationPath(tpl);
+      const std::string key = Normal(path);
+      if (!err && keep == Keep::Changed) {
+        if (auto why = ReasonToKeep(key, path, text)) {
+          keptFiles.push_back("kept " + key + ": " + *why);
+          continue;
+        }
+      }
+      // A half-rendered file is not written: it would replace a good file of
+      // an earlier generation with broken code.
+      if (!err) err = render::FileCreateBelow(std::string(outRoot), text, path);
+      if (err) {
+        VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
+        result.failures.push_back({SourcePath(tpl), *err});
+        continue;
+      }
+      written.push_back({{}, key, Sha256Hex(text)});
     }
+  } catch (...) {
+    // The files written before a refusal stay; so must the record of them,
+    // or a later generation would take them for files edited by hand.
+    try {
+      store::SysGenFile::RecordAll(written);
+    } catch (const store::StoreError& e) {
+      VLOG_ERROR(log::Shared(), "generate", "record of written files", e.what());
+    }
+    throw;
   }
+  for (auto& k : keptFiles) warnings.Add(std::move(k));
   result.warnings = warnings.list();
+  store::SysGenFile::RecordAll(written);
   return result;
+}
+
+RenderedTree CodeGenService::RenderTree(const std::vector<store::SysTables>& tables) {
+  RenderedTree tree;
+  Warnings warnings;
+  const std::vector<TplInfo> catalogue = ListTpl(std::string(kTemplateRoot));
+  // Path -> (table that made it, text); a std::map keeps the paths in order.
+  std::map<std::string, std::pair<std::string, std::string>> byPath;
+  for (const store::SysTables& table : tables) RenderInto(table, catalogue, byPath, tree, warnings);
+  for (auto& [path, made] : byPath) tree.files.push_back({path, std::move(made.second)});
+  tree.warnings = warnings.list();
+  return tree;
+}
+
+DiffResult CodeGenService::DiffCode(const store::SysTables& table, std::string_view outRoot) {
+  RenderedTree tree = RenderTree({table});
+  DiffResult result{{}, std::move(tree.failures), std::move(tree.warnings)};
+  const std::string root = NormalRoot(outRoot);
+  for (RenderedFile& file : tree.files) {
+    const std::string path = root + "/" + file.path;
+    if (!render::NoLinkBelow(root, path))
+      throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + path);
+    FileDiff& d = result.files.emplace_back();
+    d.path = file.path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) continue;  // New
+    std::string disk;
+    if (auto err = ReadWhole(path, disk)) {
+      result.failures.push_back({path, *err});
+      result.files.pop_back();
+      continue;
+    }
+    if (disk == file.text) {
+      d.status = FileDiff::Status::Same;
+      continue;
+    }
+    d.status = FileDiff::Status::Changed;
+    d.diff = UnifiedDiff(disk, file.text, "a/" + file.path, "b/" + file.path);
+    auto written = store::SysGenFile::FindByPath(Normal(path));
+    d.edited = !written || written->ContentHash != Sha256Hex(disk);
+  }
+  return result;
+}
+
+std::string CodeGenService::ZipTree(std::vector<RenderedFile> files) {
+  std::vector<render::ArchiveEntry> entries;
+  entries.reserve(files.size());
+  for (RenderedFile& f : files) entries.push_back({std::move(f.path), std::move(f.text)});
+  try {
+    return render::ZipInMemory(entries);
+  } catch (const render::FileError& e) {
+    throw CodegenError(CodegenError::Kind::Archive, e.what());
+  }
 }
 
 }  // namespace vintrel::codegen

@@ -5,8 +5,11 @@
 // {{.ModuleName}}, {{.ClassName}} and {{.FuncName}} in directory and file
 // names are replaced by the table's names and ".tpl" is dropped. Each
 // template is rendered (HTML mode) with one stored table and its columns as
-// data. Preview hands the rendered texts back; generation writes the files.
-// The tree is read afresh on every call; nothing is cached.
+// data. Preview hands the rendered texts back; generation writes the files;
+// the comparison sets them beside the files on disk; the archive packs them
+// without touching the output tree. Generation records what it wrote to each
+// file (store::SysGenFile), so that a later one can keep files edited by
+// hand. The tree is read afresh on every call; nothing is cached.
 #pragma once
 
 #include <map>
@@ -50,8 +53,44 @@ struct GenResult {
   std::vector<Failure> failures;  // templates not written
   // What the user should know about code that was written: names rewritten
   // to make them usable, and what the templates left out or handled
-  // specially (they say so with the template function warn). Each once, in
-  // the order first raised.
+  // specially (they say so with the template function warn), then the files
+  // kept as they were (Keep::Changed). Each once, in the order first raised.
+  std::vector<std::string> warnings;
+};
+
+// What generation does with an existing file whose text differs from the
+// newly rendered one.
+enum class Keep {
+  Nothing,  // overwrite it
+  Changed,  // leave it alone unless it still holds what generation last wrote there
+};
+
+// One generated file, rendered in memory.
+struct RenderedFile {
+  std::string path;  // below the output root, "/" separated
+  std::string text;
+};
+
+// Every file the templates make for one or more tables, in ascending byte
+// order of their paths; a path made twice holds the later text.
+struct RenderedTree {
+  std::vector<RenderedFile> files;
+  std::vector<Failure> failures;      // templates whose execution failed
+  std::vector<std::string> warnings;  // as in GenResult, and paths made for two tables
+};
+
+// A generated file beside the one on disk.
+struct FileDiff {
+  enum class Status { New, Same, Changed };
+  std::string path;  // below the output root, "/" separated
+  Status status = Status::New;
+  std::string diff;     // Changed: the unified diff from the file on disk to the generated text
+  bool edited = false;  // Changed: the file on disk is not what generation last wrote there
+};
+
+struct DiffResult {
+  std::vector<FileDiff> files;  // in the order of RenderedTree
+  std::vector<Failure> failures;
   std::vector<std::string> warnings;
 };
 
@@ -68,6 +107,9 @@ std::vector<TplInfo> ListTpl(const std::string& root);
 // when the destination, once normalised, would not lie inside `outRoot`, or
 // a symbolic link below it is on the way.
 bool DestinationOf(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
+
+// As DestinationOf, by the names alone: the file system is not consulted.
+bool DestinationByName(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
 
 // Fills pathDist and nameDist and creates the destination directory. A
 // destination outside `outRoot` throws CodegenError (Destination, "invalid
@@ -87,8 +129,28 @@ PreviewResult PreviewCode(const store::SysTables& table);
 // written for earlier templates stay. Execution failures (nothing is
 // written for that template) and write failures are logged and returned,
 // and generation goes on with the next template. The tree is mirrored
-// below `outRoot`.
-GenResult GenCode(const store::SysTables& table, std::string_view outRoot = kOutputRoot);
+// below `outRoot`. With Keep::Changed an existing file that differs from
+// the new text is left alone, and named in the warnings, unless it holds
+// exactly what generation last wrote there (then only the templates or the
+// table changed). What was written is recorded in the store; a store
+// failure throws StoreError after the files were written.
+GenResult GenCode(const store::SysTables& table, std::string_view outRoot = kOutputRoot, Keep keep = Keep::Nothing);
+
+// Renders every template of the catalogue for each of `tables` (in list
+// order) into memory, under the preview's output limit; creates and writes
+// nothing. Read, parse and destination failures throw as in PreviewCode.
+RenderedTree RenderTree(const std::vector<store::SysTables>& tables);
+
+// Renders as RenderTree does for one table and compares each file with the
+// one below `outRoot`: missing (New), byte for byte equal (Same) or not
+// (Changed, with its diff). A symbolic link on the way to a file throws
+// CodegenError (Destination); a file that cannot be read is a failure.
+DiffResult DiffCode(const store::SysTables& table, std::string_view outRoot = kOutputRoot);
+
+// The files as a ZIP archive built in memory, entries named by their paths
+// (see render::ZipInMemory). Throws CodegenError (Archive) when it cannot
+// be built.
+std::string ZipTree(std::vector<RenderedFile> files);
 }  // namespace CodeGenService
 
 // The extension used as preview key: from the last "." of the final path

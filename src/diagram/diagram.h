@@ -88,6 +88,11 @@ struct DrawOptions {
   // more than `pngMaxPixels` pixels (each costs four bytes while it is drawn).
   double pngDpi = 144;
   std::size_t pngMaxPixels = 6'000'000;
+  // When above zero, the largest the PNG will be printed, in inches: a
+  // larger picture is shrunk to fit there, so it is drawn with pngDpi
+  // pixels an inch of that printed size rather than of its own.
+  double pngMostWidthInches = 0;
+  double pngMostHeightInches = 0;
 };
 
 struct Picture {
@@ -97,6 +102,7 @@ struct Picture {
   double heightPoints = 0;
   int pngWidth = 0;  // pixels
   int pngHeight = 0;
+  double pngDpi = 0;  // the resolution the PNG was drawn at (pngWidth / pngDpi inches wide)
 };
 
 // Lays `schema` out with dot and renders the formats `options` asks for,

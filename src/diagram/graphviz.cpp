@@ -244,10 +244,15 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
   }
   if (options.png) {
     // Lower the resolution of a large picture so that its pixels stay
-    // within the budget; the layout itself does not change.
-    double inches = (picture.widthPoints / 72.0 + 2 * kPadInches) * (picture.heightPoints / 72.0 + 2 * kPadInches);
+    // within the budget, and of one that will be printed smaller than its
+    // size; the layout itself does not change.
+    double width = picture.widthPoints / 72.0 + 2 * kPadInches, height = picture.heightPoints / 72.0 + 2 * kPadInches;
+    double shrink = 1;
+    if (options.pngMostWidthInches > 0) shrink = std::min(shrink, options.pngMostWidthInches / width);
+    if (options.pngMostHeightInches > 0) shrink = std::min(shrink, options.pngMostHeightInches / height);
     RasterTarget raster;
-    raster.dpi = std::max(1.0, std::min(options.pngDpi, std::sqrt(static_cast<double>(options.pngMaxPixels) / inches)));
+    raster.dpi = std::max(1.0, std::min(options.pngDpi * shrink,
+                                        std::sqrt(static_cast<double>(options.pngMaxPixels) / (width * height))));
     GD_drawing(layout.graph())->dpi = raster.dpi;
     gRaster = &raster;
     layout.Render("vintrel_png");
@@ -256,6 +261,7 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
     picture.png = std::move(raster.png);
     picture.pngWidth = raster.width;
     picture.pngHeight = raster.height;
+    picture.pngDpi = raster.dpi;
   }
   return picture;
 }

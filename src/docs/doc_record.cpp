@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/embedded.h"
+#include "docs/doc_diagrams.h"
 #include "docs/docs.h"
 #include "docs/error.h"
 #include "docs/render.h"
@@ -14,21 +15,23 @@ namespace vintrel::docs {
 
 namespace {
 
-// The record as template data: its text fields by name and ListTable as a
-// list of table views, each with its columns. Borrows the record.
+// The record as template data: its text fields by name, ListTable as a
+// list of table views, each with its columns, and SchemaDiagram, the mark of
+// the whole-schema diagram ("" when there is none). Borrows the record.
 class DocRecord : public tmpl::Record {
  public:
-  explicit DocRecord(const DBTablesDTO& doc)
-      : doc_(doc), tables_(DocTablesValue(doc)) {}
+  DocRecord(const DBTablesDTO& doc, const DocDiagrams* diagrams)
+      : doc_(doc), tables_(DocTablesValue(doc, diagrams)), schemaDiagram_(diagrams ? diagrams->SchemaMark() : "") {}
 
   std::optional<tmpl::Value> Field(std::string_view name) const override {
     if (name == "ListTable") return tables_;
+    if (name == "SchemaDiagram") return tmpl::Value::TextRef(schemaDiagram_);
     if (const std::string* text = TextField(name)) return tmpl::Value::TextRef(*text);
     return std::nullopt;
   }
 
   std::vector<std::string_view> FieldNames() const override {
-    return {"Title", "DbName", "Author", "CreatedTime", "UpdatedTime", "Remark", "Version", "ListTable"};
+    return {"Title", "DbName", "Author", "CreatedTime", "UpdatedTime", "Remark", "Version", "ListTable", "SchemaDiagram"};
   }
 
   std::string_view TypeName() const override { return "DBTablesDTO"; }
@@ -47,6 +50,7 @@ class DocRecord : public tmpl::Record {
 
   const DBTablesDTO& doc_;
   tmpl::Value tables_;
+  std::string schemaDiagram_;
 };
 
 std::string JoinName(std::string_view a, std::string_view b, std::string_view c, std::string_view d,
@@ -63,7 +67,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   if (profile.Id == 0) throw DocError(DocError::Kind::Refused, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
-  doc.DbName = profile.DbName;
+  doc.DbName = profile.DocumentName();
   doc.Remark = profile.Remark;
   try {
     doc.ListTable = store::SysTables::ListByDbId(profile.Id, doc.Keys, db);
@@ -88,14 +92,15 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tm
   }
 }
 
-std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out) {
+std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
+                                     const DocDiagrams* diagrams) {
   // Reserving generously costs nothing resident (untouched pages stay
   // unmapped) and spares the copies of a growing buffer, which would
   // otherwise double the peak memory of a large document.
   std::size_t columns = 0;
   for (const auto& t : doc.ListTable) columns += t.Columns ? t.Columns->size() : 0;
   out.reserve(out.size() + 64 * 1024 + doc.ListTable.size() * 4096 + columns * 1536);
-  DocRecord record(doc);
+  DocRecord record(doc, diagrams);
   try {
     tpl.Execute(out, tmpl::Value::RecordRef(record));
   } catch (const tmpl::TemplateError& e) {

@@ -7,7 +7,9 @@
 // carried inside the program ("tpl/single_doc/database.html",
 // "tpl/single_doc/db.md", "tpl/docx/document.xml" with the Word package
 // "tpl/docx/db.docx") and rendered by the template engine with its HTML-aware
-// escaping.
+// escaping. Each format also carries entity-relationship diagrams of the
+// tables and their foreign keys (doc_diagrams.h): inline SVG in HTML, Mermaid
+// blocks in Markdown, PNG pictures in Word.
 //
 // Failures before a document is in place throw DocError (docs/error.h, its
 // kind telling refusals, template and step failures apart); failures after

@@ -1,13 +1,17 @@
 // The Word document: the embedded package unpacked into a working directory
-// of the export's own, its body part replaced by the rendered body template,
-// packed again and moved into place under the document's name.
+// of the export's own, its body part replaced by the rendered body template
+// with its diagrams (word_pictures.cpp), packed again and moved into place
+// under the document's name.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/platform.h"
 #include "core/uuid.h"
+#include "diagram/diagram.h"
+#include "docs/doc_diagrams.h"
 #include "docs/docs.h"
 #include "docs/error.h"
 #include "docs/render.h"
@@ -40,10 +44,10 @@ void FailOn(const std::optional<std::string>& err, std::source_location where = 
   if (err) throw DocError(DocError::Kind::Failed, *err, where);
 }
 
-std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
+std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate, const DocDiagrams& diagrams) {
   tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate, WordLayoutFunctions());
   std::string body;
-  if (auto err = RenderDoc(tpl, doc, body)) throw DocError(DocError::Kind::Failed, *err);
+  if (auto err = RenderDoc(tpl, doc, body, &diagrams)) throw DocError(DocError::Kind::Failed, *err);
   // Values are escaped as element content, but characters XML forbids
   // outright (control characters, broken UTF-8) would still make the
   // document unreadable for every word processor.
@@ -51,11 +55,39 @@ std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate) {
   return body;
 }
 
+// Writes the body part: the rendered body with each diagram mark replaced by
+// its picture, written out as it goes so that the pictures are never all
+// held at once.
+void WriteBody(std::string_view body, const DocDiagrams& diagrams, const std::string& parts) {
+  std::string path = parts + "/word/document.xml";
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) throw DocError(DocError::Kind::Failed, "open " + path + ": " + std::strerror(errno));
+  bool written = true;
+  auto write = [&](std::string_view part) {
+    written = written && std::fwrite(part.data(), 1, part.size(), file.get()) == part.size();
+  };
+  WordPictures pictures(parts);
+  std::string paragraph;
+  try {
+    diagrams.Expand(body, write, [&](const DiagramRef& ref) {
+      paragraph.clear();
+      pictures.Append(diagrams.SchemaOf(ref), ref.whole, paragraph);
+      write(paragraph);
+    });
+  } catch (const diagram::DiagramError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
+  if (!written || std::fclose(file.release()) != 0)
+    throw DocError(DocError::Kind::Failed, "write " + path + ": " + std::strerror(errno));
+  pictures.WriteRelationships();
+}
+
 }  // namespace
 
 DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const WordSources& sources) {
-  std::string body = RenderBody(doc, sources.bodyTemplate);
+                     const WordSources& sources, const ExportOptions& options) {
+  DocDiagrams diagrams(doc, options.diagrams);
+  std::string body = RenderBody(doc, sources.bodyTemplate, diagrams);
 
   render::PathCreateIfNotExist(outDir);
   WorkDir work(outDir);
@@ -73,7 +105,7 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   }
   std::remove(packageCopy.c_str());
 
-  FailOn(render::FileCreate(body, parts + "/word/document.xml"));
+  WriteBody(body, diagrams, parts);
   std::string().swap(body);  // the packing below reads the file; free the copy first
 
   std::string packed = work.path() + "/result.docx";
@@ -87,9 +119,9 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
 }
 
 DocResult DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DbName);
+  RequirePlainFileName(profile.DocumentName());
   DBTablesDTO doc = GetDbInfo(profile, db);
-  std::string fileName = DocxFileName(profile.DbName, GetCurrentDayStr());
+  std::string fileName = DocxFileName(profile.DocumentName(), GetCurrentDayStr());
   return ExportDocx(doc, outDir, fileName,
                     {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
 }

@@ -32,14 +32,20 @@ std::string_view EmbeddedDocFile(std::string_view path);
 // message) when it cannot be parsed.
 tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tmpl::Functions functions = {});
 
+class DocDiagrams;
+
 // The document's tables as template data: each SysTables with what a
 // section shows beside its fields (Bookmark, Fragment, Indexes, ForeignKeys,
-// ReferencedBy; see doc_tables.cpp). Borrows `doc`.
-tmpl::Value DocTablesValue(const DBTablesDTO& doc);
+// ReferencedBy, Diagram; see doc_tables.cpp). Borrows `doc` and `diagrams`;
+// without `diagrams` no table has a diagram.
+tmpl::Value DocTablesValue(const DBTablesDTO& doc, const DocDiagrams* diagrams = nullptr);
 
-// Renders `doc` with `tpl`, appending to `out`. Returns the engine's message
-// when execution fails (`out` then holds the output up to the failure).
-std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out);
+// Renders `doc` with `tpl`, appending to `out`, with the marks of
+// `diagrams` where its diagrams go (the record's SchemaDiagram, each table's
+// Diagram; none without `diagrams`). Returns the engine's message when
+// execution fails (`out` then holds the output up to the failure).
+std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
+                                     const DocDiagrams* diagrams = nullptr);
 
 // Replaces, in place, everything XML 1.0 does not allow in a document with
 // U+FFFD: control characters other than tab, line feed and carriage return,
@@ -53,6 +59,21 @@ void SanitizeXmlText(std::string& text);
 std::optional<std::string> WriteReplacing(std::string_view content, const std::string& dir,
                                           const std::string& name);
 
+// What an export puts in besides the record: the diagrams (doc_diagrams.h),
+// which the benchmark also measures without.
+struct ExportOptions {
+  bool diagrams = true;
+};
+
+// Writes the HTML page or the Markdown file `fileName` for `doc` into
+// `outDir` (see DocGenService::GenHtmlDoc and GenMD; the file-name rule and
+// the record are the caller's). A diagram that cannot be drawn fails the
+// export as a rendering does (the error, nothing written).
+DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                     const ExportOptions& options = {});
+DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                         const ExportOptions& options = {});
+
 // What a Word document is made from: a complete package and the template of
 // its body part "word/document.xml".
 struct WordSources {
@@ -65,6 +86,6 @@ struct WordSources {
 // caller's). The working directory "<outDir>/tmp-<uuid>" is removed on
 // every path, thrown DocError included.
 DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const WordSources& sources);
+                     const WordSources& sources, const ExportOptions& options = {});
 
 }  // namespace vintrel::docs

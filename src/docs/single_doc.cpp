@@ -8,6 +8,8 @@
 
 #include "core/platform.h"
 #include "core/uuid.h"
+#include "diagram/diagram.h"
+#include "docs/doc_diagrams.h"
 #include "docs/docs.h"
 #include "docs/render.h"
 #include "render/files.h"
@@ -16,19 +18,30 @@ namespace vintrel::docs {
 
 namespace {
 
-using FileNamer = std::string (*)(std::string_view dbName, std::string_view day);
+using DiagramWriter = void (*)(const diagram::Schema& schema, std::string& out);
 
-// The two single-file formats differ only in template and file name.
-DocResult GenSingleFile(const store::SysDb& profile, const std::string& outDir, store::Store& db,
-                        std::string_view templatePath, FileNamer fileName) {
-  RequirePlainFileName(profile.DbName);
+// The two single-file formats differ only in template and pictures: the
+// rendering, then its diagram marks replaced with the format's pictures.
+DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                           std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options) {
   tmpl::Template tpl = ParseDocTemplate(templatePath, EmbeddedDocFile(templatePath));
-  DBTablesDTO doc = DocGenService::GetDbInfo(profile, db);
-  DocResult result{fileName(profile.DbName, GetCurrentDayStr()), std::nullopt};
-  std::string text;
+  DocDiagrams diagrams(doc, options.diagrams);
+  DocResult result{fileName, std::nullopt};
+  std::string rendered;
   // A document cut off by a failed rendering is not written: the client is
   // told, and an earlier complete document of that name stays as it was.
-  if ((result.error = RenderDoc(tpl, doc, text))) return result;
+  if ((result.error = RenderDoc(tpl, doc, rendered, &diagrams))) return result;
+  std::string text;
+  text.reserve(rendered.size() + rendered.size() / 2);
+  try {
+    diagrams.Expand(
+        rendered, [&](std::string_view part) { text.append(part); },
+        [&](const DiagramRef& ref) { writeDiagram(diagrams.SchemaOf(ref), text); });
+  } catch (const diagram::DiagramError& e) {
+    result.error = e.what();
+    return result;
+  }
+  std::string().swap(rendered);
   render::PathCreateIfNotExist(outDir);
   result.error = WriteReplacing(text, outDir, result.fileName);
   return result;
@@ -36,12 +49,26 @@ DocResult GenSingleFile(const store::SysDb& profile, const std::string& outDir, 
 
 }  // namespace
 
+DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                     const ExportOptions& options) {
+  return ExportSingleFile(doc, outDir, fileName, kHtmlTemplatePath, &AppendHtmlDiagram, options);
+}
+
+DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                         const ExportOptions& options) {
+  return ExportSingleFile(doc, outDir, fileName, kMarkdownTemplatePath, &AppendMarkdownDiagram, options);
+}
+
 DocResult DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  return GenSingleFile(profile, outDir, db, kHtmlTemplatePath, &HtmlFileName);
+  RequirePlainFileName(profile.DocumentName());
+  DBTablesDTO doc = GetDbInfo(profile, db);
+  return ExportHtml(doc, outDir, HtmlFileName(profile.DocumentName(), GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  return GenSingleFile(profile, outDir, db, kMarkdownTemplatePath, &MarkdownFileName);
+  RequirePlainFileName(profile.DocumentName());
+  DBTablesDTO doc = GetDbInfo(profile, db);
+  return ExportMarkdown(doc, outDir, MarkdownFileName(profile.DocumentName(), GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,

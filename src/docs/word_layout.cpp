@@ -420,8 +420,10 @@ std::string Breakable(std::string_view text, int roomTwips, int halfPoints, bool
     if (BreaksBefore(prev, c.cp)) out += kZeroWidthSpace;
     out.append(text, i, c.len);
     i += c.len;
-    // Not after the last character, where a break would serve nothing.
-    if ((c.cp == '_' || c.cp == ',') && i < text.size()) out += kZeroWidthSpace;
+    // Not after the last character, where a break would serve nothing, nor
+    // after a "," that a blank follows, which breaks there already.
+    bool blankNext = i < text.size() && text[i] == ' ';
+    if ((c.cp == '_' || (c.cp == ',' && !blankNext)) && i < text.size()) out += kZeroWidthSpace;
     prev = c.cp;
   }
   return out;

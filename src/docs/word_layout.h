@@ -39,7 +39,8 @@ int TextTwips(std::string_view text, int halfPoints = kBodyHalfPoints, bool bold
 // the cell margins and borders and `indentTwips`.
 int CellRoom(int cellTwips, int indentTwips = 0);
 
-// `text` with a zero-width space after every "_" and "," (and before a "("
+// `text` with a zero-width space after every "_" and "," (not after a ","
+// that a blank follows, where the line may break anyway; and before a "("
 // that follows a letter or digit) when it is wider than `roomTwips` at
 // `halfPoints`, so the word processor can wrap it there;
 // unchanged when it fits. The break is invisible and only ever added to text

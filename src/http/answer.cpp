@@ -14,6 +14,51 @@ Response& Response::ReturnOK() {
   return *this;
 }
 
+namespace {
+
+// Bytes that stand in a JSON string as they are, DumpJson's escapes aside.
+bool IsPlainAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
+  return true;
+}
+
+// `s` as a JSON string, as DumpJson writes it.
+std::string JsonString(std::string_view s) {
+  if (!IsPlainAscii(s)) return DumpJson(Json(s));
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  out += s;
+  out += '"';
+  return out;
+}
+
+// The envelope's text: the same bytes as DumpJson of the ordered object
+// {"code","data","msg"[,"requestId"]}, written around the parts that vary
+// rather than built as an object first (every API answer passes here).
+std::string EnvelopeText(int64_t code, const Json& data, std::string_view msgText, const std::string* requestId) {
+  std::string dataText = DumpJson(data);
+  std::string out;
+  out.reserve(48 + dataText.size() + msgText.size() + (requestId ? requestId->size() + 16 : 0));
+  out += R"({"code":)";
+  out += std::to_string(code);
+  out += R"(,"data":)";
+  out += dataText;
+  out += R"(,"msg":)";
+  out += msgText;
+  if (requestId) {
+    out += R"(,"requestId":)";
+    out += JsonString(*requestId);
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace
+
+std::string Response::Dump() const { return EnvelopeText(code, data, JsonString(msg), &requestId); }
+
 Json Response::ToJson() const {
   Json j = Json::object();
   j["code"] = code;
@@ -31,11 +76,7 @@ void ReplyEnvelope(Context& c, const Response& r) {
 }
 
 void ReplyMap(Context& c, int64_t code, const Json& data, std::string_view msg) {
-  Json j = Json::object();
-  j["code"] = code;
-  j["data"] = data;
-  j["msg"] = msg;
-  c.WriteJson(200, DumpJson(j));
+  c.WriteJson(200, EnvelopeText(code, data, JsonString(msg), nullptr));
 }
 
 void OK(Context& c, Json data, std::string_view msg) {
@@ -53,7 +94,10 @@ void Err(Context& c, std::string_view msg) {
   ReplyEnvelope(c, r);
 }
 
-void SuccessData(Context& c, Json data) { ReplyMap(c, 200, data, "成功"); }
+void SuccessData(Context& c, Json data) {
+  static const std::string kSuccess = JsonString("成功");
+  c.WriteJson(200, EnvelopeText(200, data, kSuccess, nullptr));
+}
 
 void Fail(Context& c, std::string_view msg) { ReplyMap(c, 500, nullptr, msg); }
 

@@ -37,7 +37,8 @@ struct Response {
 
   // Keys in the order code, data, msg, requestId.
   Json ToJson() const;
-  std::string Dump() const { return DumpJson(ToJson()); }
+  // DumpJson(ToJson()), written without building the object.
+  std::string Dump() const;
 };
 
 // ---- answers (HTTP status 200, "application/json; charset=utf-8") ----------

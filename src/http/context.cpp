@@ -13,10 +13,14 @@ std::optional<std::string_view> Headers::Get(std::string_view name) const {
 
 void Headers::Set(std::string_view name, std::string value) {
   Remove(name);
-  items_.emplace_back(std::string(name), std::move(value));
+  Add(name, std::move(value));
 }
 
-void Headers::Add(std::string_view name, std::string value) { items_.emplace_back(std::string(name), std::move(value)); }
+void Headers::Add(std::string_view name, std::string value) {
+  // Room for the headers a request or an answer usually has, taken once.
+  if (items_.capacity() == 0) items_.reserve(8);
+  items_.emplace_back(std::string(name), std::move(value));
+}
 
 void Headers::Remove(std::string_view name) {
   std::erase_if(items_, [&](const auto& item) { return EqualFoldAscii(item.first, name); });

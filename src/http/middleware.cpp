@@ -60,10 +60,12 @@ bool IsIpLiteral(const std::string& host) {
 }  // namespace
 
 void AccessLog(Context& c, const Next& next) {
-  auto start = std::chrono::steady_clock::now();
-  next();
   auto& lg = log::Shared();
-  if (lg.Enabled(log::kInfo)) {
+  // The clock is read only for a record that will be written.
+  const bool logged = lg.Enabled(log::kInfo);
+  auto start = logged ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  next();
+  if (logged && lg.Enabled(log::kInfo)) {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     VLOG_INFO(lg, "[http] ", c.res().status, " | ", us, "us | ", c.ClientIp(), " | ", c.req().method, " ",
               c.req().target);
@@ -112,10 +114,11 @@ void CustomError(Context& c, const Next& next) {
 }
 
 void LoggerToFile(Context& c, const Next& next) {
-  auto start = std::chrono::steady_clock::now();
-  next();
   auto& lg = log::Shared();
-  if (lg.Enabled(log::kInfo)) {
+  const bool logged = lg.Enabled(log::kInfo);
+  auto start = logged ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  next();
+  if (logged && lg.Enabled(log::kInfo)) {
     auto latency = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     VLOG_INFO(lg, "statusCode=", c.res().status, " latencyTime=", latency, "ms clientIP=", c.ClientIp(),
               " method=", c.req().method, " uri=", c.req().target);
@@ -125,7 +128,7 @@ void LoggerToFile(Context& c, const Next& next) {
 void NoCache(Context& c, const Next& next) {
   c.SetHeader("Cache-Control", "no-cache, no-store, max-age=0, must-revalidate, value");
   c.SetHeader("Expires", "Thu, 01 Jan 1970 00:00:00 GMT");
-  c.SetHeader("Last-Modified", HttpDate(std::time(nullptr)));
+  c.SetHeader("Last-Modified", std::string(HttpDateNow()));
   next();
 }
 
@@ -186,6 +189,17 @@ std::string HttpDate(std::time_t t) {
   char buf[40];
   std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
   return buf;
+}
+
+std::string_view HttpDateNow() {
+  thread_local std::time_t formatted = -1;
+  thread_local std::string text;
+  std::time_t now = std::time(nullptr);
+  if (now != formatted) {
+    text = HttpDate(now);
+    formatted = now;
+  }
+  return text;
 }
 
 std::optional<std::time_t> ParseHttpDate(std::string_view s) {

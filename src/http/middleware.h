@@ -42,6 +42,9 @@ void RequestId(Context& c, const Next& next);
 
 // "Thu, 01 Jan 1970 00:00:00 GMT" form of a time.
 std::string HttpDate(std::time_t t);
+// HttpDate of the current second, formatted once a second on each thread;
+// valid on the calling thread until its next call.
+std::string_view HttpDateNow();
 // Parses the HTTP date forms; nothing on failure.
 std::optional<std::time_t> ParseHttpDate(std::string_view s);
 

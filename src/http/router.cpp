@@ -19,17 +19,36 @@ void NotFound(Context& c) {
   c.Abort();
 }
 
+namespace {
+
+// The rest of a chain, as the `next` of the step before it. The `next`
+// handed on holds one pointer to this, so making it allocates nothing
+// (a closure over the three parts would not fit std::function's own room).
+struct Rest {
+  Context& c;
+  std::span<const Middleware> chain;
+  const Handler& last;
+
+  void operator()() const { Run(c, chain, last); }
+};
+
+}  // namespace
+
 void Run(Context& c, std::span<const Middleware> chain, const Handler& last) {
   if (chain.empty()) {
     last(c);
     return;
   }
-  chain.front()(c, [&] { Run(c, chain.subspan(1), last); });
+  const Rest rest{c, chain.subspan(1), last};
+  chain.front()(c, [&rest] { rest(); });
 }
 
 void Router::Dispatch(Context& c) const {
   const Request& req = c.req();
-  if (auto it = routes_.find(req.method + " " + req.path); it != routes_.end()) {
+  // The lookup key is built in a buffer each thread keeps.
+  thread_local std::string key;
+  key.assign(req.method).append(1, ' ').append(req.path);
+  if (auto it = routes_.find(key); it != routes_.end()) {
     const Route& route = it->second;
     Run(c, route.before, route.handler);
     return;

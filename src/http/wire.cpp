@@ -11,6 +11,8 @@
 #include <boost/beast/http/status.hpp>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "http/form.h"
@@ -79,7 +81,9 @@ struct RequestReader::Parser : bhttp::basic_parser<true> {
     if (rawPath.size() > limits.pathLimit) return Refuse(414, ec);
     r.rawPath = rawPath;
     r.rawQuery = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
-    r.path = PercentDecode(r.rawPath, false).value_or(r.rawPath);
+    // Most paths hold no escape and are their own decoded form.
+    if (rawPath.find('%') == std::string_view::npos) r.path = r.rawPath;
+    else r.path = PercentDecode(r.rawPath, false).value_or(r.rawPath);
     // Chosen here, before the fields: a declared length is checked against
     // it as soon as the header ends.
     body_limit(r.path.starts_with("/api/") ? limits.apiBodyLimit : limits.otherBodyLimit);
@@ -182,25 +186,31 @@ bool IsToken(std::string_view s) {
 
 // Tabs and bytes from 0x80 up may stand in a field value; other control
 // characters would end the field or the header early.
-bool IsSafeValue(std::string_view v) {
+bool IsSafeValueBytes(std::string_view v) {
   for (unsigned char c : v)
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
   return true;
 }
 
-bool Bodyless(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
-
-// The Date value, formatted once a second on each thread.
-std::string_view DateNow() {
-  thread_local std::time_t formatted = -1;
-  thread_local std::string text;
-  std::time_t now = std::time(nullptr);
-  if (now != formatted) {
-    text = HttpDate(now);
-    formatted = now;
+// As IsSafeValueBytes, eight bytes at a time: every value of every answer
+// passes here. A word that may hold a control byte (one below 0x20, a tab
+// included, or 0x7F) is looked at byte by byte.
+bool IsSafeValue(std::string_view v) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= v.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, v.data() + i, 8);
+    uint64_t below20 = (x - kOnes * 0x20) & ~x & kHighs;  // some byte < 0x20
+    uint64_t y = x ^ (kOnes * 0x7F);
+    uint64_t del = (y - kOnes) & ~y & kHighs;  // some byte == 0x7F
+    if ((below20 | del) != 0 && !IsSafeValueBytes(v.substr(i, 8))) return false;
   }
-  return text;
+  return IsSafeValueBytes(v.substr(i));
 }
+
+bool Bodyless(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
 
 void AppendStatusLine(std::string& out, int status, unsigned version) {
   out += "HTTP/";
@@ -244,7 +254,7 @@ std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool
   if (!hasNosniff) head += "X-Content-Type-Options: nosniff\r\n";
   if (!hasDate) {
     head += "Date: ";
-    head += DateNow();
+    head += HttpDateNow();
     head += "\r\n";
   }
   if (!Bodyless(reply.status)) {

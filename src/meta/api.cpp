@@ -8,6 +8,7 @@
 #include "meta/error.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
+#include "meta/sync.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -65,6 +66,18 @@ void RunService(F&& f) {
   }
 }
 
+// The re-sync endpoints: the id under `key` (a whole number other than 0,
+// else `required` is answered), the service's result as JSON with `msg`.
+template <class Result>
+void AnswerSync(http::Context& c, std::string_view key, std::string_view required, Result (*service)(int64_t),
+                std::string_view msg = "") {
+  int64_t id = WholeNumberOrZero(c.ValueOr(key));
+  http::Require(id != 0, required);
+  Json data;
+  RunService([&] { data = meta::SyncService::ToJson(service(id)); });
+  http::OK(c, std::move(data), msg);
+}
+
 // The single-attribute update of both tables: `id`, `name`, `value` from
 // the URL query only.
 template <class Update>
@@ -106,6 +119,16 @@ void SysTableApi::Append2Table(http::Context& c) {
   http::Require(!tableName.empty(), "tableName 不能为空！");
   RunService([&] { meta::SysColumnService::Append2SysTable(dbId, tableName); });
   http::OK(c, nullptr, "合并成功！");
+}
+
+void SysTableApi::DiffTable(http::Context& c) {
+  AnswerSync(c, "id", kTableIdRequired, meta::SyncService::DiffTable);
+}
+
+void SysTableApi::DiffDb(http::Context& c) { AnswerSync(c, "dbId", kDbIdRequired, meta::SyncService::DiffDb); }
+
+void SysTableApi::SyncTable(http::Context& c) {
+  AnswerSync(c, "id", kTableIdRequired, meta::SyncService::SyncTable, "同步成功！");
 }
 
 void SysTableApi::ListTableSqlite(http::Context& c) {

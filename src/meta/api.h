@@ -3,6 +3,7 @@
 // SysTableApi, all POST under /api/tools:
 //   importTable, importAllTables   import selected / all tables of a profile
 //   appendCols                     merge a target table's new columns
+//   diffTable, diffDb, syncTable   what changed in the catalogue; apply it to one table
 //   listSysTable, getSysTableInfo, tabletree    list and open stored tables
 //   updateSysTable, updateTbCol, updateTbColCol save a table or one attribute
 //   delTable, clearSysTable        delete some or all stored tables
@@ -23,6 +24,9 @@ namespace SysTableApi {
 void ImportTable(http::Context& c);
 void ImportAllTables(http::Context& c);
 void Append2Table(http::Context& c);
+void DiffTable(http::Context& c);
+void DiffDb(http::Context& c);
+void SyncTable(http::Context& c);
 void ListTableSqlite(http::Context& c);
 void GetSysTablesInfo(http::Context& c);
 void GetSysTablesTree(http::Context& c);

@@ -16,20 +16,11 @@ namespace {
 constexpr std::string_view kProfileUnreadable = "数据文件访问错误！";
 constexpr std::string_view kNoSuchTable = "表不存在：";
 
-bool IsDoris(std::string_view dbType) { return dbType == "doris"; }
-
 // The catalogue row of `name`, or empty when the target has no such table.
 std::optional<target::MysqlTable> LookUpTable(target::DbConn& conn, const std::string& name) {
   // No table has an empty name; asking the server would only fail.
   if (name.empty()) return std::nullopt;
-  return IsDoris(conn.DbType)
-             ? target::DorisTableService::GetMysqlTable(conn.GetOrmDB(), name, conn.DbName)
-             : target::MysqlTableService::GetMysqlTable(conn.GetOrmDB(), name, conn.DbName);
-}
-
-std::vector<target::DBColumn> ReadColumns(target::DbConn& conn, const std::string& name) {
-  return IsDoris(conn.DbType) ? target::DorisTableService::ListColFromMysql(conn, name)
-                              : target::MysqlTableService::ListColFromMysql(conn, name);
+  return conn.GetCatalog().GetTable(name);
 }
 
 // The stored form of the catalogue keys of `table`; none when it has none.
@@ -63,15 +54,16 @@ StoredProfile ReadStoredProfile(int64_t dbId) {
 }
 
 // Appends to stored table `tableId` the catalogue columns it lacks, as
-// SysColumnService::Append2SysTable does, from columns already read.
+// SysColumnService::Append2SysTable does, from columns already read of a
+// source of kind `dbType`.
 void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>& have,
-                          const std::vector<target::DBColumn>& catalogue) {
+                          const std::vector<target::DBColumn>& catalogue, std::string_view dbType) {
   std::vector<store::SysColumns> added;
   for (const auto& source : catalogue) {
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = tableId;
-    SysColumnService::CopyColumn(c, source);
+    SysColumnService::CopyColumn(c, source, dbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);
@@ -94,8 +86,7 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
   target::DbConn& conn = *held;
   const int64_t profileId = WholeNumberOrZero(dbId);
   // The keys of all named tables at once rather than per table.
-  target::KeysByTable keys = IsDoris(conn.DbType) ? target::DorisTableService::ListKeys(conn, tableNames)
-                                                  : target::MysqlTableService::ListKeys(conn, tableNames);
+  target::KeysByTable keys = conn.GetCatalog().ListKeys(tableNames);
   std::size_t done = 0;
   for (const auto& name : tableNames) {
     auto table = LookUpTable(conn, name);
@@ -103,7 +94,7 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
     if (!table) throw MetaError(std::string(kNoSuchTable) + name);
     // A table stored without the columns it has would look complete to the
     // user; a failed read stops the import instead.
-    table->DBColumns = ReadColumns(conn, name);
+    table->DBColumns = conn.GetCatalog().ListColumns(name);
     store::SysTables record = GenSqliteTable(dbId, *table);
     record.DbId = profileId;
     store::SysTableKeys tableKeys = KeysOf(keys, name);
@@ -123,17 +114,9 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
 
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
-  auto tables = IsDoris(profile.DbType) ? target::DorisTableService::ListAllTables(conn, true)
-                                        : target::MysqlTableService::ListAllTables(conn, true);
-  target::KeysByTable keys;
-  if (IsDoris(profile.DbType)) {
-    std::vector<std::string> names;
-    names.reserve(tables.size());
-    for (const auto& t : tables) names.push_back(t.TableName);
-    keys = target::DorisTableService::ListKeys(conn, names);
-  } else {
-    keys = target::MysqlTableService::ListKeys(conn);
-  }
+  target::Catalog& catalog = conn.GetCatalog();
+  auto tables = catalog.ListAllTables(true);
+  target::KeysByTable keys = catalog.ListKeys();
   StoredProfile stored = ReadStoredProfile(profile.Id);
 
   // Every merge is done before the first creation.
@@ -151,14 +134,14 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     }
     auto cols = stored.columnNames.find(it->second);
     AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
-                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{});
+                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{}, profile.DbType);
     SysColumnService::SyncKeys(it->second, stored.keys[it->second], KeysOf(keys, t.TableName));
     handled();
   }
 
   for (target::MysqlTable* t : fresh) {
     try {
-      t->CreateSql = target::MysqlTableService::GetTablesCreateSQL(conn, t->TableName);
+      t->CreateSql = catalog.CreateSql(t->TableName);
     } catch (const target::TargetError&) {
       // The table is still imported; only its create statement is missing.
     }

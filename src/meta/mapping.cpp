@@ -284,21 +284,17 @@ std::string ToCamelFirstLower(std::string_view s) {
   return std::string(s.substr(0, first)) + ToCamelFirstUpper(s.substr(first + 1));
 }
 
-ColumnTypes TypesOf(std::string_view t) {
-  auto has = [&](std::string_view what) { return t.find(what) != std::string_view::npos; };
-  if (has("bigint")) return {"Long", "int64", "input"};
-  if (has("int")) return {"Integer", "int", "input"};
-  if (has("timestamp") || has("datetime")) return {"Date", "time.Time", "datetime"};
-  return {"String", "string", "input"};
+ColumnTypes TypesOf(std::string_view dbType, std::string_view columnType) {
+  return ActiveTypeRules()->Find(dbType, columnType);
 }
 
 std::string RequiredFlag(std::string_view isNullable) {
   return isNullable == "NO" || isNullable == "No" ? "1" : "";
 }
 
-store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort) {
+store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort, std::string_view dbType) {
   store::SysColumns c;
-  SysColumnService::CopyColumn(c, source);
+  SysColumnService::CopyColumn(c, source, dbType);
   c.Sort = sort;
   return c;
 }
@@ -330,7 +326,7 @@ store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable&
   t.Columns->reserve(columns.size());
   int64_t position = 0;
   for (const auto& source : columns) {
-    t.Columns->push_back(MapColumn(source, ++position));
+    t.Columns->push_back(MapColumn(source, ++position, profile.DbType));
     // The last key column names the record's key field (a composite key
     // gives its last part).
     if (source.ColumnKey == "PRI") {

@@ -4,8 +4,8 @@
 // names from table and column names (the camel-case rule of ToCamelFirstUpper
 // / ToCamelFirstLower, made safe for names that are no identifiers);
 // GoExportedName, JavaName and JavaPackageName make any text a valid name of
-// the generated languages. Types: TypesOf derives the two
-// target languages' field types and the form control from a column type.
+// the generated languages. Types: TypesOf derives the target languages'
+// field types and the form control from a column type by the type rules.
 // Records: MapColumn and MapTable build the SysColumns / SysTables records
 // of a fresh import with their default flags, MapKeys the stored indexes and
 // foreign keys of a table.
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/time.h"
+#include "meta/type_rules.h"
 #include "store/records.h"
 
 namespace vintrel::target {
@@ -85,24 +86,22 @@ std::string JavaName(std::string_view s);
 // com.acme.int_.
 std::string JavaPackageName(const std::vector<std::string_view>& parts);
 
-// Field types and form control of a column type.
-struct ColumnTypes {
-  std::string_view javaType;
-  std::string_view goType;
-  std::string_view htmlType;
-};
-// Case-sensitive substring tests on the full column type, first match wins:
+// Field types and form control of column type `columnType` in a source of
+// kind `dbType` ("mysql", "doris", "postgres", "sqlite"; any other uses the
+// "mysql" rules), by the type rules in force (meta/type_rules.h). For MySQL:
+// case-sensitive substring tests on the full column type, first match wins:
 // "bigint" → Long/int64/input; "int" → Integer/int/input; "timestamp" or
 // "datetime" → Date/time.Time/datetime; anything else → String/string/input.
-ColumnTypes TypesOf(std::string_view columnType);
+ColumnTypes TypesOf(std::string_view dbType, std::string_view columnType);
 
 // "1" when the catalogue says the column is not nullable ("NO" or "No"),
 // otherwise empty.
 std::string RequiredFlag(std::string_view isNullable);
 
 // The column record of a fresh import for catalogue column `source` at
-// position `sort` (counting from 1).
-store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort);
+// position `sort` (counting from 1) of a source of kind `dbType` (the
+// profile's DbType, which chooses the type rules).
+store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort, std::string_view dbType);
 
 // The table record of a fresh import of `table` with `columns` (catalogue
 // order) from `profile`, stamped with `now`. DbId stays 0 and CreateSql is

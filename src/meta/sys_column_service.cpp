@@ -10,7 +10,8 @@
 
 namespace vintrel::meta {
 
-void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source) {
+void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source,
+                                  std::string_view dbType) {
   target.ColumnName = source.ColumnName;
   target.ColumnComment = source.ColumnComment;
   target.ColumnType = source.ColumnType;
@@ -18,10 +19,11 @@ void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBCol
   target.ColumnKey = source.ColumnKey;
   target.GoField = UpperCodeName(source.ColumnName);
   target.JsonField = LowerCodeName(source.ColumnName);
-  ColumnTypes types = TypesOf(source.ColumnType);
-  target.JavaType = types.javaType;
-  target.GoType = types.goType;
-  target.HtmlType = types.htmlType;
+  ColumnTypes types = TypesOf(dbType, source.ColumnType);
+  target.GoType = std::move(types.goType);
+  target.JavaType = std::move(types.javaType);
+  target.TsType = std::move(types.tsType);
+  target.HtmlType = std::move(types.htmlType);
   target.IsRequired = RequiredFlag(source.IsNullable);
   target.IsInsert = "1";
   target.IsList = "1";
@@ -40,21 +42,11 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     throw;
   }
 
-  std::string dbType;
-  try {
-    store::SysDb profile;
-    profile.Id = stored.DbId;
-    dbType = profile.LoadById().DbType;
-  } catch (const store::StoreError&) {
-    // An unreadable profile counts as a MySQL one; the connection cache
-    // below reports an unknown profile itself.
-  }
-
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
   // A failed read must not answer success with nothing merged: it is thrown.
-  auto columns = dbType == "doris" ? target::DorisTableService::ListColFromMysql(conn, tableName)
-                                   : target::MysqlTableService::ListColFromMysql(conn, tableName);
+  target::Catalog& catalog = conn.GetCatalog();
+  auto columns = catalog.ListColumns(tableName);
 
   std::unordered_set<std::string> have;
   for (const auto& c : *stored.Columns) have.insert(c.ColumnName);
@@ -63,14 +55,13 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = stored.Id;
-    CopyColumn(c, source);
+    CopyColumn(c, source, conn.DbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);
 
   const std::vector<std::string> names{std::string(tableName)};
-  auto keys = dbType == "doris" ? target::DorisTableService::ListKeys(conn, names)
-                                : target::MysqlTableService::ListKeys(conn, names);
+  auto keys = catalog.ListKeys(names);
   auto found = keys.find(tableName);
   SyncKeys(stored.Id, store::SysTableKeys::LoadByTableId(stored.Id),
            MapKeys(found == keys.end() ? target::DBTableKeys{} : found->second));

@@ -19,10 +19,11 @@ namespace vintrel::meta {
 namespace SysColumnService {
 // Fills the catalogue-derived fields of `target` from `source`: names,
 // comment, type, default and key as given; GoField / JsonField by camel
-// case; JavaType / GoType / HtmlType by the type rule; IsRequired from the
-// nullability; IsInsert and IsList "1", QueryType "EQ", Insert true. Every
-// other field (Sort among them) stays as it was.
-void CopyColumn(store::SysColumns& target, const target::DBColumn& source);
+// case; GoType / JavaType / TsType / HtmlType by the type rules of kind
+// `dbType` (the profile's DbType); IsRequired from the nullability;
+// IsInsert and IsList "1", QueryType "EQ", Insert true. Every other field
+// (Sort among them) stays as it was.
+void CopyColumn(store::SysColumns& target, const target::DBColumn& source, std::string_view dbType);
 
 // Appends to the stored table `tableName` of profile `dbId` (the one with
 // the lowest id when there are several) every column of the target table

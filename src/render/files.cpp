@@ -153,7 +153,8 @@ bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
     return false;
   }
   auto i = static_cast<zip_uint64_t>(idx);
-  zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
+  // A PNG is compressed already; deflating it again costs time and gains nothing.
+  zip_set_file_compression(za, i, name.ends_with(".png") ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   zip_file_set_mtime(za, i, st.st_mtime, 0);
   zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                    static_cast<zip_uint32_t>((S_IFREG | (st.st_mode & 07777)) << 16));
@@ -290,6 +291,89 @@ std::optional<std::string> Zip(const std::string& sourceDir, const std::string& 
   }
   archive.za = nullptr;
   return std::nullopt;
+}
+
+namespace {
+
+// The error text of a libzip error code.
+std::string ZipErrorText(const zip_error_t* error) { return zip_error_strerror(const_cast<zip_error_t*>(error)); }
+
+// Sets time and Unix permission bits of entry `index`.
+void StampEntry(zip_t* za, zip_int64_t index, std::time_t now, mode_t mode) {
+  auto i = static_cast<zip_uint64_t>(index);
+  zip_file_set_mtime(za, i, now, 0);
+  zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(mode << 16));
+}
+
+// Adds the entries of `entries` to `za`, their directories first; the
+// data stays owned by `entries`, which outlives the archive.
+void AddEntries(zip_t* za, const std::vector<ArchiveEntry>& entries) {
+  std::time_t now = std::time(nullptr);
+  std::vector<std::string> dirs;
+  auto fail = [&](const std::string& what) { throw FileError("zip " + what + ": " + zip_strerror(za)); };
+  for (const ArchiveEntry& e : entries) {
+    for (std::size_t slash = e.name.find('/'); slash != std::string::npos; slash = e.name.find('/', slash + 1)) {
+      std::string dir = e.name.substr(0, slash + 1);
+      if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) continue;
+      zip_int64_t idx = zip_dir_add(za, dir.c_str(), ZIP_FL_ENC_UTF_8);
+      if (idx < 0) fail(dir);
+      StampEntry(za, idx, now, S_IFDIR | 0755);
+      dirs.push_back(std::move(dir));
+    }
+    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    if (!src) fail(e.name);
+    zip_int64_t idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+      zip_source_free(src);
+      fail(e.name);
+    }
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
+    StampEntry(za, idx, now, S_IFREG | 0644);
+  }
+}
+
+// The bytes a closed archive left in its buffer source.
+std::string ReadBack(zip_source_t* src) {
+  if (zip_source_open(src) < 0) throw FileError("zip read: " + ZipErrorText(zip_source_error(src)));
+  std::string out;
+  char buf[65536];
+  zip_int64_t n;
+  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  zip_source_close(src);
+  if (n < 0) throw FileError("zip read: " + ZipErrorText(zip_source_error(src)));
+  return out;
+}
+
+}  // namespace
+
+std::string ZipInMemory(const std::vector<ArchiveEntry>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!buffer) {
+    std::string text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    throw FileError("zip: " + text);
+  }
+  // The archive owns the source once opened; one more reference keeps it
+  // readable after the archive is closed.
+  zip_source_keep(buffer);
+  struct SourceRef {
+    zip_source_t* src;
+    ~SourceRef() { zip_source_free(src); }
+  } keepBuffer{buffer};
+  ArchiveGuard archive{zip_open_from_source(buffer, ZIP_TRUNCATE, &error)};
+  if (!archive.za) {
+    std::string text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    zip_source_free(buffer);  // the reference the archive would have taken
+    throw FileError("zip: " + text);
+  }
+  zip_error_fini(&error);
+  AddEntries(archive.za, entries);
+  if (zip_close(archive.za) != 0) throw FileError(std::string("zip: ") + zip_strerror(archive.za));
+  archive.za = nullptr;
+  return ReadBack(buffer);
 }
 
 std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vintrel::render {
 
@@ -60,10 +61,25 @@ std::optional<std::string> FileCreateBelow(const std::string& root, std::string_
 
 // Packs the tree below `sourceDir` into a new archive at `archivePath`:
 // depth first, entries in ascending byte order of their names, directories as
-// "name/" entries without data, files compressed with Deflate and carrying
-// their modification time and permission bits. Returns the error text when
+// "name/" entries without data, files compressed with Deflate (PNG pictures,
+// compressed already, stored as they are) and carrying their modification
+// time and permission bits. Returns the error text when
 // the archive cannot be created or written.
 std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath);
+
+// One file of an archive built in memory: its name ("/" separated, no
+// leading "/") and its bytes.
+struct ArchiveEntry {
+  std::string name;
+  std::string data;
+};
+
+// A ZIP archive of `entries`, built in memory without touching the disk:
+// the entries in the given order, each preceded by a "dir/" entry for every
+// directory on its way not named before; files compressed with Deflate,
+// modification time now, permission bits 0644 (directories 0755). Throws
+// FileError when libzip fails.
+std::string ZipInMemory(const std::vector<ArchiveEntry>& entries);
 
 // Unpacks every entry of `archivePath` below `destDir` (created when
 // missing), in central-directory order, restoring permission bits. An entry

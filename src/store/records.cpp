@@ -5,6 +5,7 @@
 // so that no caller ever waits for a second connection while holding one.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -202,6 +203,13 @@ void SysDb::DeleteById(int64_t id, Store& db) {
   Transaction tx(*conn);
   conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?").BindInt(1, id).Run();
   tx.Commit();
+}
+
+std::string SysDb::DocumentName() const {
+  if (DbType != "sqlite") return DbName;
+  std::filesystem::path file(DbName);
+  std::string stem = file.stem().string();
+  return stem.empty() ? file.filename().string() : stem;
 }
 
 SysDb::StoredPassword SysDb::KeepStoredPassword(Store& db) {
@@ -408,6 +416,29 @@ void SysTableKeys::Replace(int64_t tableId, Store& db) {
   *this = std::move(stored);
 }
 
+// ---- SysTableChanges ------------------------------------------------------------
+
+void SysTableChanges::Apply(Store& db) {
+  if (empty()) return;
+  std::vector<SysColumns> added = Added;
+  std::optional<SysTableKeys> keys = Keys;
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  for (auto& c : added) c.TableId = TableId;
+  InsertColumns(*conn, added);
+  for (int64_t id : DroppedIds)
+    conn->Cached("DELETE FROM \"sys_columns\" WHERE \"id\"=? AND \"table_id\"=?").BindInt(1, id).BindInt(2, TableId).Run();
+  for (const auto& set : Sets) UpdateNamedColumn<SysColumns>(*conn, set.ColumnId, set.Column, set.Value);
+  if (TableComment) UpdateNamedColumn<SysTables>(*conn, TableId, "table_comment", *TableComment);
+  if (keys) {
+    DeleteTableKeys(*conn, TableId);
+    InsertTableKeys(*conn, *keys, TableId);
+  }
+  tx.Commit();
+  Added = std::move(added);
+  Keys = std::move(keys);
+}
+
 // ---- BizMember ----------------------------------------------------------------
 
 std::optional<BizMember> BizMember::FindByPhone(std::string_view phone, Store& db) {
@@ -421,6 +452,34 @@ BizMember BizMember::GetByPhone(std::string_view phone, Store& db) {
   auto m = FindByPhone(phone, db);
   if (!m) throw StoreError::NotFound();
   return std::move(*m);
+}
+
+// ---- generated files --------------------------------------------------------
+
+std::optional<SysGenFile> SysGenFile::FindByPath(std::string_view path, Store& db) {
+  auto conn = db.Acquire();
+  auto rows = SelectRows<SysGenFile>(*conn, "WHERE \"file_path\"=? ORDER BY \"id\" LIMIT 1", {std::string(path)});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+void SysGenFile::RecordAll(const std::vector<SysGenFile>& files, Store& db) {
+  auto conn = db.Acquire();
+  Transaction tx(*conn);
+  for (const SysGenFile& f : files) {
+    auto known = SelectRows<SysGenFile>(*conn, "WHERE \"file_path\"=? ORDER BY \"id\" LIMIT 1", {f.FilePath});
+    SysGenFile row = known.empty() ? SysGenFile{} : std::move(known.front());
+    row.FilePath = f.FilePath;
+    row.ContentHash = f.ContentHash;
+    row.UpdateTime = Time::Now();
+    if (row.Id == 0) {
+      row.CreateTime = row.UpdateTime;
+      InsertRow(*conn, row);
+    } else {
+      UpdateAll(*conn, row);
+    }
+  }
+  tx.Commit();
 }
 
 // ---- names ------------------------------------------------------------------

@@ -1,12 +1,12 @@
 // The records kept in the local store and the operations they carry.
 //
-// Nine records map onto the nine store tables: SysDb (a connection profile),
+// Ten records map onto the ten store tables: SysDb (a connection profile),
 // SysTables (an imported table with its code-generation attributes and its
 // columns), SysColumns (an imported column), BizMember (a member of the member
 // login), Report (a generated file), and the keys of imported tables as the
 // target's catalogue describes them: SysIndexes with their SysIndexColumns,
-// SysForeignKeys with their SysForeignKeyColumns. Each embeds the common base
-// Model.
+// SysForeignKeys with their SysForeignKeyColumns, and SysGenFile (what code
+// generation last wrote to a file). Each embeds the common base Model.
 // How fields become columns, JSON keys and form keys is described once per
 // record in store/schema.h; this header only holds the plain data and the
 // operations.
@@ -55,17 +55,22 @@ struct Params {
 
 // A connection profile of a target database.
 struct SysDb : Model {
-  std::string DbType;  // "doris" selects the Doris reader, anything else MySQL
+  std::string DbType;  // the catalogue kind (target/kinds.cpp): "doris" Doris, anything else MySQL
   std::string Title;
   std::string User;
   std::string Pwd;
   std::string Host;
   std::string Port;
-  std::string DbName;
+  std::string DbName;  // a SQLite profile ("sqlite"): the path of the database file
   std::string Remark;
   std::string PackageName;  // store default when inserted empty
 
   static constexpr std::string_view TableName() { return "sys_db"; }
+
+  // The database's name in documents and their file names: DbName, or for a
+  // SQLite profile the file's name without its folder and extension
+  // ("shop" for "/data/shop.db"), as a path cannot stand in a file name.
+  std::string DocumentName() const;
 
   // Fills this record from the row with `Id`. Throws "record not found".
   SysDb& LoadById(Store& db = Db());
@@ -115,6 +120,7 @@ struct SysColumns : Model {
   std::string IsQuery;
   std::string QueryType;
   std::string HtmlType;
+  std::string TsType;  // the TypeScript type; empty for columns imported before it was kept
   std::string DictType;
   int64_t Sort = 0;
   std::string List;
@@ -214,6 +220,34 @@ struct SysTableKeys {
   // transaction: every key and key column receives its new id, and every
   // key `tableId`. On failure nothing changes and the StoreError is thrown.
   void Replace(int64_t tableId, Store& db = Db());
+};
+
+// Changes that bring one stored table to what its target's catalogue says,
+// written together: a failure leaves the table, its columns and its keys as
+// they were.
+struct SysTableChanges {
+  // One stored column field of one column row: `column` is a store column
+  // of sys_columns (as FindColumn names it), `value` its new text.
+  struct ColumnSet {
+    int64_t ColumnId = 0;
+    std::string Column;
+    std::string Value;
+  };
+
+  int64_t TableId = 0;
+  std::vector<SysColumns> Added;        // inserted in list order; receive their ids and TableId
+  std::vector<int64_t> DroppedIds;      // column rows deleted
+  std::vector<ColumnSet> Sets;          // single fields written, nothing else of the row
+  std::optional<std::string> TableComment;  // the table's comment, when it changes
+  std::optional<SysTableKeys> Keys;     // replaces the table's keys, when given
+
+  bool empty() const {
+    return Added.empty() && DroppedIds.empty() && Sets.empty() && !TableComment && !Keys;
+  }
+  // Writes everything above in one transaction. On failure nothing changes,
+  // the records keep their ids and the StoreError is thrown (also
+  // "no such column: <column>" for a set naming no column of sys_columns).
+  void Apply(Store& db = Db());
 };
 
 // One imported table with its code-generation attributes.
@@ -316,6 +350,24 @@ struct Report : Model {
   std::string File_path;
 
   static constexpr std::string_view TableName() { return "biz_report"; }
+};
+
+// What code generation last wrote to one output file: the path as the
+// generation named it and the SHA-256 of the text written. A later
+// generation compares the file on disk with it to tell a file edited by hand
+// from one whose templates changed.
+struct SysGenFile : Model {
+  std::string FilePath;     // normalised, relative to the working directory unless given absolute
+  std::string ContentHash;  // SHA-256 of the written bytes, lower-case hexadecimal
+
+  static constexpr std::string_view TableName() { return "sys_gen_files"; }
+
+  // The record of `path`, or empty when nothing was recorded for it.
+  static std::optional<SysGenFile> FindByPath(std::string_view path, Store& db = Db());
+  // Records every file of `files` in one transaction: the row of a path
+  // already recorded gets the new hash, other paths get a new row. On
+  // failure nothing changes and the StoreError is thrown.
+  static void RecordAll(const std::vector<SysGenFile>& files, Store& db = Db());
 };
 
 // Class and package name built from a table name that is not stored: split

@@ -176,6 +176,7 @@ struct Schema<SysColumns> {
           Col("IsQuery", &C::IsQuery, "is_query", "isQuery", "IsQuery"),
           Col("QueryType", &C::QueryType, "query_type", "queryType", "QueryType"),
           Col("HtmlType", &C::HtmlType, "html_type", "htmlType", "HtmlType"),
+          Col("TsType", &C::TsType, "ts_type", "tsType", "TsType"),
           Col("DictType", &C::DictType, "dict_type", "dictType", "DictType"),
           Col("Sort", &C::Sort, "sort", "sort", "Sort"),
           Col("List", &C::List, "list", "list", "List"),
@@ -279,6 +280,19 @@ struct Schema<SysForeignKeyColumns> {
           Col("ForeignKeyId", &P::ForeignKeyId, "foreign_key_id", "foreignKeyId", "ForeignKeyId"),
           Col("ColumnName", &P::ColumnName, "column_name", "columnName", "ColumnName"),
           Col("RefColumnName", &P::RefColumnName, "ref_column_name", "refColumnName", "RefColumnName"),
+      },
+      kModelTail);
+};
+
+template <>
+struct Schema<SysGenFile> {
+  using G = SysGenFile;
+  static constexpr std::string_view table = G::TableName();
+  static constexpr auto fields = std::tuple_cat(
+      kModelId,
+      std::tuple{
+          Col("FilePath", &G::FilePath, "file_path", "filePath", "FilePath"),
+          Col("ContentHash", &G::ContentHash, "content_hash", "contentHash", "ContentHash"),
       },
       kModelTail);
 };

@@ -106,6 +106,7 @@ void Store::Migrate() {
   MigrateTable<SysIndexColumns>(*conn);
   MigrateTable<SysForeignKeys>(*conn);
   MigrateTable<SysForeignKeyColumns>(*conn);
+  MigrateTable<SysGenFile>(*conn);
 }
 
 std::vector<std::string> Store::QueryTexts(std::string_view sql, const std::vector<SqlValue>& args) {

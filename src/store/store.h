@@ -86,7 +86,7 @@ class Store {
   // Creates each missing table and adds each missing column with its
   // default, in the order biz_member, sys_tables, sys_db, biz_report,
   // sys_columns, sys_indexes, sys_index_columns, sys_foreign_keys,
-  // sys_foreign_key_columns; rows are kept. Throws the first failure.
+  // sys_foreign_key_columns, sys_gen_files; rows are kept. Throws the first failure.
   void Migrate();
 
   // Copies everything in the write-ahead log into the store file and empties

@@ -84,7 +84,7 @@ void SysDBApi::TestConn(http::Context& c) {
   http::Require(!r.DbName.empty(), kDbNameRequired);
   auto password = http::OrStopWithError([&] { return r.KeepStoredPassword(); });
   try {
-    target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName);
+    target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName, r.DbType);
   } catch (const std::exception& e) {
     std::string msg = e.what();
     if (password == store::SysDb::StoredPassword::Withheld) msg += kStoredPasswordWithheld;
@@ -124,23 +124,12 @@ void DbTableApi::ListDBTable(http::Context& c) {
   target::DbConn& conn = *held;
   std::string tableName = c.ValueOr("tableName");
 
-  std::vector<target::MysqlTable> tables;
-  int64_t count = 0;
-  if (conn.DbType == "doris") {
-    // Doris schemas are listed whole, with columns; filter and paging do not apply.
-    tables = http::OrStopTagged([&] { return target::DorisTableService::ListAllTables(conn, true); }, -1);
-    count = static_cast<int64_t>(tables.size());
-  } else {
-    auto found =
-        http::OrStopTagged([&] { return target::MysqlTableService::ListTables(conn, tableName, page); }, -1);
-    tables = std::move(found.list);
-    count = found.count;
-  }
+  auto found = http::OrStopTagged([&] { return conn.GetCatalog().ListTables(tableName, page); }, -1);
   Json list = Json::array();
-  for (const auto& t : tables) list.push_back(target::ToJson(t));
+  for (const auto& t : found.list) list.push_back(target::ToJson(t));
   Json data = Json::object();
   data["list"] = std::move(list);
-  data["count"] = count;
+  data["count"] = found.count;
   data["dbName"] = conn.DbName;
   data["dbId"] = dbId;
   data["pageIndex"] = page.pageIndex;
@@ -155,7 +144,7 @@ void DbTableApi::ShowTableCreate4Mysql(http::Context& c) {
   target::DbConn& conn = *held;
   std::string sql;
   try {
-    sql = target::MysqlTableService::GetTablesCreateSQL(conn, c.ValueOr("tableName"));
+    sql = conn.GetCatalog().CreateSql(c.ValueOr("tableName"));
   } catch (const target::TargetError& e) {
     http::Err(c, e.what());
     return;
@@ -169,7 +158,7 @@ void DbTableApi::AlterDBTableComment(http::Context& c) {
   std::shared_ptr<target::DbConn> held = ConnectionOf(dbId);
   target::DbConn& conn = *held;
   try {
-    target::MysqlTableService::AlterTableComment(conn, c.ValueOr("tableName"), c.ValueOr("comment"));
+    conn.GetCatalog().AlterTableComment(c.ValueOr("tableName"), c.ValueOr("comment"));
   } catch (const target::TargetError& e) {
     // A rejected change is reported like a failed create-statement read.
     http::Err(c, e.what());

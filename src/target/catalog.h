@@ -1,22 +1,11 @@
 // Reading a target database's catalogue: tables, columns, create statements,
-// and the one change made to a target, a table's comment.
+// keys, and the one change made to a target, a table's comment.
 //
-// Two readers fill the same records. `MysqlTableService` reads MySQL and
-// MariaDB servers through information_schema with its own column lists
-// (NULL reads as empty text). `DorisTableService` reads Doris servers with
-// raw queries (NULL reads as "NULL", as RawListMap renders it) and completes
-// each column with the key flag and aggregate kind that Doris reports only
-// in its show-columns answer. Callers choose the reader by the profile type:
-// exactly "doris" means Doris.
-//
-// Both readers also read the keys of tables: indexes (name, uniqueness, kind,
-// key parts with prefix lengths) and, from MySQL and MariaDB, foreign keys
-// (name, column pairs, referenced table, ON UPDATE / ON DELETE rules).
-//
-// Each operation comes in two forms: by profile id text, going through the
-// connection cache (conn.h), and on an open DbConn, whose DbName is the
-// schema read. Failures throw TargetError (the cache's too, for a profile
-// that is unknown or cannot be reached); "not found" is an empty optional.
+// `Catalog` is what every kind of target answers; each kind implements it in
+// its own folder (target/mysql/, target/doris/) and is chosen once per
+// profile from its `dbType` (see "kinds" below). Every kind fills the same
+// records, defined here, so the store, the import and the endpoints never
+// ask which kind they read.
 //
 // Listing every table with its columns reads the columns of the whole
 // schema in one query and hands each table its own rows, in column order,
@@ -26,7 +15,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,85 +141,95 @@ struct TablePage {
   int64_t count = 0;             // all matching tables, paging aside
 };
 
-struct MysqlTableService {
+// Hands each table the columns of its own name, keeping their order; tables
+// without any get an empty list. For readers that read the columns of a
+// whole schema in one query.
+void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> columns);
+
+// A whole number in catalogue text; 0 for NULL, empty or anything else.
+int64_t NumberOr0(std::string_view text);
+
+// What a target database must answer, whatever its kind. One implementation
+// per kind (target/<kind>/), each reading the schema its connection was
+// opened on and holding that connection itself: callers never see how a
+// kind talks to its server. Failures throw TargetError; "not found" is an
+// empty optional or an empty list.
+class Catalog {
+ public:
+  virtual ~Catalog() = default;
+
   // One page of the schema's tables whose name contains `nameFilter` as typed
-  // ("%" and "_" inside are plain characters; empty: all), in the
-  // server's order, and the count of all matching tables. A page size of 0
-  // becomes 10 (in `page` too); page indexes 0 and 1 both give the first
-  // page; a negative page size gives every matching table.
-  static TablePage ListTables(std::string_view dbId, std::string_view nameFilter, PageReq& page);
-  static TablePage ListTables(DbConn& conn, std::string_view nameFilter, PageReq& page);
+  // ("%" and "_" inside are plain characters; empty: all), and the count of
+  // all matching tables. A page size of 0 becomes 10 (in `page` too); page
+  // indexes 0 and 1 both give the first page; a negative page size gives
+  // every matching table. A kind may answer every table with its columns
+  // instead, paging and filter aside (Doris does).
+  virtual TablePage ListTables(std::string_view nameFilter, PageReq& page) = 0;
 
-  // Every table and view of the schema; with `withCols`, each with its
-  // columns in column order (a failed column read leaves the lists empty).
-  static std::vector<MysqlTable> ListAllTables(std::string_view dbId, bool withCols);
-  static std::vector<MysqlTable> ListAllTables(DbConn& conn, bool withCols);
+  // Every table and view of the schema in the server's order; with
+  // `withCols`, each with its columns in column order, read for the whole
+  // schema at once rather than table by table. Without it, columns stay absent.
+  virtual std::vector<MysqlTable> ListAllTables(bool withCols) = 0;
 
-  // The catalogue row of table `tableName` in `schema`, without columns, or
-  // empty when there is none. Throws TargetError kEmptyTableName for an
-  // empty name.
-  static std::optional<MysqlTable> GetMysqlTable(Pool& db, std::string_view tableName, std::string_view schema);
+  // The catalogue row of table `tableName`, without columns, or empty when
+  // there is none.
+  virtual std::optional<MysqlTable> GetTable(std::string_view tableName) = 0;
 
-  // The table's columns in column order (empty when the table does not
-  // exist). Throws TargetError kEmptyTableName for an empty name.
-  static std::vector<DBColumn> ListColFromMysql(std::string_view dbId, std::string_view tableName);
-  static std::vector<DBColumn> ListColFromMysql(DbConn& conn, std::string_view tableName);
+  // The table's columns in column order (empty when the table does not exist).
+  virtual std::vector<DBColumn> ListColumns(std::string_view tableName) = 0;
 
   // The table's create statement; the empty text for a view. Throws the
   // server's error (for example for a missing table).
-  static std::string GetTablesCreateSQL(std::string_view dbId, std::string_view tableName);
-  static std::string GetTablesCreateSQL(DbConn& conn, std::string_view tableName);
+  virtual std::string CreateSql(std::string_view tableName) = 0;
 
-  // Sets the table's comment. The statement is logged (shared logger, info)
-  // as "=====================>" + its text. Throws the server's error when
-  // the change is rejected.
-  static void AlterTableComment(std::string_view dbId, std::string_view tableName, std::string_view comment);
-  static void AlterTableComment(DbConn& conn, std::string_view tableName, std::string_view comment);
-
-  // The indexes and foreign keys of every table of the schema, from three
-  // statements whatever the number of tables (information_schema.STATISTICS,
-  // KEY_COLUMN_USAGE and REFERENTIAL_CONSTRAINTS). Indexes of a table come
-  // in the server's order (the primary key first, then as the server lists
-  // them in its create statement), foreign keys by name; key parts by their
-  // position. Throws TargetError.
-  static KeysByTable ListKeys(DbConn& conn);
+  // The indexes and foreign keys of every table of the schema.
+  virtual KeysByTable ListKeys() = 0;
   // As above for the tables named in `tableNames` only (none for an empty list).
-  static KeysByTable ListKeys(DbConn& conn, const std::vector<std::string>& tableNames);
+  virtual KeysByTable ListKeys(const std::vector<std::string>& tableNames) = 0;
+
+  // Sets the table's comment. Throws the server's error when the change is
+  // rejected.
+  virtual void AlterTableComment(std::string_view tableName, std::string_view comment) = 0;
 };
 
-struct DorisTableService {
-  // Every table of the schema in the server's order; with `withCols`, each
-  // with ListColFromMysql's columns (a failed column read leaves that
-  // table's list empty); without it, columns stay absent.
-  static std::vector<MysqlTable> ListAllTables(std::string_view dbId, bool withCols);
-  static std::vector<MysqlTable> ListAllTables(DbConn& conn, bool withCols);
+// ---- kinds ------------------------------------------------------------------
+//
+// A profile's `dbType` chooses its kind once, when the connection is opened:
+// DbConn::GetCatalog asks the kind's maker, which opens whatever that kind
+// reads through (the MySQL kinds: the DbConn's pool) and returns the
+// catalogue holding it. The connection cache keeps that DbConn, catalogue
+// included, so the cache, its eviction and its time-outs serve every kind.
+//
+// Testing a profile's connection (TestConnInstance) is opening its kind's
+// catalogue on a DbConn of its own and dropping it again, so each kind
+// decides what a working connection is.
+//
+// A kind without a MySQL pool (a libpq connection, a SQLite file path)
+// keeps its connection inside its own catalogue: its maker opens it from the
+// DbConn's fields (with the same connect and read time-outs as the pool) and
+// leaves DbConn::orm empty. Nothing outside the kind's folder then needs to
+// know how it connects; the cache already compares every field, DbType
+// included, before reusing an entry.
+//
+// Every kind is one folder (target/mysql/, target/doris/, ...) with a maker,
+// and one line in the registration list (kinds.cpp). The MySQL kind is
+// registered as "mysql" and also serves every `dbType` no other kind claims
+// (stored profiles carry "mysql", empty text or older spellings); exactly
+// "doris" means Doris.
 
-  // The catalogue row of `tableName` in `schema`, or empty when there is none.
-  static std::optional<MysqlTable> GetMysqlTable(Pool& db, std::string_view tableName, std::string_view schema);
+// Opens the catalogue of `conn`'s kind on `conn` (see above). Throws TargetError.
+using CatalogMaker = std::shared_ptr<Catalog> (*)(DbConn& conn);
 
-  // The table's catalogue columns in the server's order, completed by
-  // mergeCols with the show-columns answer (whose failure counts as no records).
-  static std::vector<DBColumn> ListColFromMysql(std::string_view dbId, std::string_view tableName);
-  static std::vector<DBColumn> ListColFromMysql(DbConn& conn, std::string_view tableName);
-
-  // One record per row of the show-columns answer: schema and table name,
-  // Field, Type, Null, Default, Key and Extra. Throws TargetError.
-  static std::vector<DBColumn> listColFromMysqlByShowCol(std::string_view dbId, std::string_view tableName);
-  static std::vector<DBColumn> listColFromMysqlByShowCol(DbConn& conn, std::string_view tableName);
-
-  // The catalogue columns, same number and order, each with the key of the
-  // show-columns record of the same name (empty when there is none; the
-  // later of two records of one name wins) and, when that record's extra is
-  // neither empty nor "NONE", that extra as its Extra and as a prefix of its
-  // comment: extra + " - " + old comment.
-  static std::vector<DBColumn> mergeCols(std::vector<DBColumn> cols, const std::vector<DBColumn>& showCols);
-
-  // The indexes Doris keeps beside a table's sort key (inverted, bitmap,
-  // n-gram bloom filter) of each table named, from its show-index answer:
-  // one statement per table, as Doris lists them nowhere else. Doris has no
-  // foreign keys. A table whose answer fails (a view, a table dropped
-  // meanwhile) is left out.
-  static KeysByTable ListKeys(DbConn& conn, const std::vector<std::string>& tableNames);
+struct CatalogKind {
+  std::string_view dbType;  // the profile's `dbType`, matched exactly
+  CatalogMaker make;
 };
+
+// Every registered kind, in registration order.
+std::span<const CatalogKind> CatalogKinds();
+
+// The kind registered for `dbType`; the "mysql" kind for any text no kind
+// claims. Throws TargetError when no kind serves it.
+const CatalogKind& KindOf(std::string_view dbType);
 
 }  // namespace vintrel::target

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "target/catalog.h"
 #include "core/text.h"
 
 namespace vintrel::target {
@@ -54,6 +55,11 @@ Pool& DbConn::GetOrmDB() {
   return *orm;
 }
 
+Catalog& DbConn::GetCatalog() {
+  if (!catalog) catalog = KindOf(DbType).make(*this);
+  return *catalog;
+}
+
 void ConnCache::SetLoader(ProfileLoader loader) {
   std::lock_guard lock(mu_);
   loader_ = std::move(loader);
@@ -101,7 +107,7 @@ std::shared_ptr<DbConn> ConnCache::Open(const dbInfo& profile) {
   conn->Port = profile.Port;
   conn->DbName = profile.DbName;
   conn->DbType = profile.DbType;
-  conn->Setup();
+  conn->GetCatalog();
   return conn;
 }
 
@@ -169,8 +175,9 @@ ConnCache& Connections() {
 std::shared_ptr<DbConn> GetConnInstance(std::string_view id) { return Connections().Get(id); }
 
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
-                      const std::string& port, const std::string& dbName) {
-  OpenOrFail({user, pwd, host, port, dbName});  // closed again as the pool goes out of scope
+                      const std::string& port, const std::string& dbName, const std::string& dbType) {
+  DbConn conn{user, pwd, host, port, dbName, dbType, nullptr, nullptr};
+  conn.GetCatalog();  // closed again as the connection goes out of scope
 }
 
 }  // namespace vintrel::target

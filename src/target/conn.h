@@ -39,6 +39,8 @@
 
 namespace vintrel::target {
 
+class Catalog;
+
 // Prefix of every "cannot connect" message.
 inline constexpr std::string_view kConnectFailed = "连接数据库失败";
 
@@ -50,8 +52,9 @@ struct DbConn {
   std::string Host;
   std::string Port;
   std::string DbName;
-  std::string DbType;  // "mysql", "doris", or empty for a test connection
-  std::shared_ptr<Pool> orm;  // the open pool; empty until Setup succeeds
+  std::string DbType;  // chooses the catalogue kind (catalog.h): "doris", anything else MySQL
+  std::shared_ptr<Pool> orm;  // the open pool of the MySQL kinds; empty until Setup succeeds
+  std::shared_ptr<Catalog> catalog;  // the kind's catalogue; empty until GetCatalog succeeds
 
   // Opens the pool with the five connection fields (see OpenPool), keeps it
   // in `orm` and returns it. Throws TargetError "连接数据库失败" + the error
@@ -61,6 +64,11 @@ struct DbConn {
   // cache always has it, so concurrent callers never open it twice; on a
   // DbConn of one's own, the first call must not race with another.
   Pool& GetOrmDB();
+  // The catalogue of this connection's kind (chosen by DbType, see
+  // catalog.h), opened first when absent; opening it opens the kind's
+  // connection. The same rule as for GetOrmDB holds for concurrent callers.
+  // Throws TargetError.
+  Catalog& GetCatalog();
   ConnectParams Params() const { return {User, Pwd, Host, Port, DbName}; }
 };
 
@@ -142,10 +150,10 @@ ConnCache& Connections();
 // Connections().Get(id).
 std::shared_ptr<DbConn> GetConnInstance(std::string_view id);
 
-// Opens a connection with these fields exactly as Setup does, then closes
-// it; nothing is cached. Throws Setup's TargetError when the connection
-// cannot be opened.
+// Opens a connection of kind `dbType` with these fields exactly as the
+// cache does, then closes it; nothing is cached. Throws the kind's
+// TargetError when the connection cannot be opened.
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
-                      const std::string& port, const std::string& dbName);
+                      const std::string& port, const std::string& dbName, const std::string& dbType = "");
 
 }  // namespace vintrel::target

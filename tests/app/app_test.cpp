@@ -163,6 +163,22 @@ TEST(StartUp, UnreadableConfigStopsStartUp) {
   EXPECT_FALSE(p.Stderr().empty());
 }
 
+TEST(StartUp, BadTypeRulesFileIsNamedWithItsLineAndTheProgramStarts) {
+  TempDir dir;
+  const int port = FreePort();
+  WriteFile(dir.path() / "config.ini", "[app]\nport = " + std::to_string(port) + "\nmode = debug\n");
+  WriteFile(dir.path() / "type_rules.ini", "[mysql]\n[mysq]\n");
+  Process p({BinaryPath()}, dir.str());
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "\n";
+  for (int i = 0; i < 100 && !Contains(p.Stderr(), address); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(Contains(p.Stderr(), "vintrel: type_rules.ini:2: unknown kind \"mysq\"")) << p.Stderr();
+  EXPECT_TRUE(Contains(p.Stderr(), "the built-in type rules are used")) << p.Stderr();
+  EXPECT_EQ(HttpRequest(port, "GET", "/").status, 200);
+  p.Signal(SIGTERM);
+  EXPECT_TRUE(p.Wait(std::chrono::seconds(5)).has_value());
+}
+
 TEST(EmbeddedFiles, IndexRedirectsConditionalAndRanges) {
   App app;
   auto index = app.Get("/static/");
@@ -301,6 +317,8 @@ TEST(Server, EveryRouteAnswersItsMethodOnly) {
       {"POST", "/api/tools/genCode"},
       {"POST", "/api/tools/genDoc"},
       {"POST", "/api/tools/previewCode"},
+      {"POST", "/api/tools/diffCode"},
+      {"GET", "/api/tools/genCodeZip"},
       {"POST", "/api/tools/delConn"},
       {"POST", "/api/tools/copyConn"},
       {"POST", "/api/tools/testConn"},

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ Outcome VintrelOnTerminal(const std::vector<std::string>& args, const std::strin
 
 // The number of lines of `text`.
 size_t LineCount(const std::string& text);
+// The distinct lines of `text`.
+std::set<std::string> LinesOf(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
 
 

@@ -200,6 +200,36 @@ TEST(Import, ByUrlKeepsAProfileWithoutThePassword) {
   EXPECT_EQ(store::SysTables::ListByDbId(id, *db).size(), 3u);
 }
 
+TEST(Import, TypeRulesFileOfTheWorkingDirectory) {
+  REQUIRE_MARIADB();
+  std::string schema = NewSchema(
+      "CREATE TABLE flags (id int unsigned PRIMARY KEY, active tinyint(1), level tinyint(4), "
+      "total bigint unsigned, born datetime);\n");
+  TempDir dir;
+  WriteFile(dir.path() / "type_rules.ini",
+            "[mysql]\n"
+            "tinyint(1)*       = bool, Boolean, boolean, input\n"
+            "int* unsigned*    = int64, Long, number, input\n"
+            "bigint* unsigned* = uint64, BigDecimal, number, input\n");
+  const int64_t id = ImportByUrl(schema, dir.path());
+  auto db = OpenStore(dir.path() / ".vintrel");
+  auto tables = store::SysTables::ListByDbId(id, *db);
+  ASSERT_EQ(tables.size(), 1u);
+  std::vector<std::string> types;
+  for (const auto& c : *tables[0].Columns)
+    types.push_back(c.ColumnName + ":" + c.GoType + "/" + c.JavaType + "/" + c.TsType + "/" + c.HtmlType);
+  EXPECT_EQ(types, (std::vector<std::string>{"id:int64/Long/number/input", "active:bool/Boolean/boolean/input",
+                                             "level:int/Integer/number/input",
+                                             "total:uint64/BigDecimal/number/input",
+                                             "born:time.Time/Date/string/datetime"}));
+
+  // A bad file fails the job and names its line; nothing is imported.
+  WriteFile(dir.path() / "type_rules.ini", "[mysql]\ntinyint(1) = bool, Boolean, boolean\n");
+  ExpectFailure(Vintrel({"import", "--url", UrlOf(schema)}, dir.str(), PasswordEnv()), "import",
+                "type_rules.ini:2: expected four types");
+  EXPECT_EQ(store::SysTables::ListByDbId(id, *db).size(), 1u);
+}
+
 TEST(Import, ProfileByIdOrNameUsesItsStoredPasswordUnlessOneIsGiven) {
   REQUIRE_MARIADB();
   std::string schema = NewSchema(kTwoTables);
@@ -358,13 +388,6 @@ TEST(Gen, WritesTheTemplateTreeOfTheWorkingDirectory) {
 
 // ---- lint ---------------------------------------------------------------------------------
 
-std::set<std::string> LinesOf(const std::string& text) {
-  std::set<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.insert(line);
-  return lines;
-}
-
 TEST(Lint, FixtureSchemaWithOneTablePerRule) {
   REQUIRE_MARIADB();
   std::string schema = NewSchema(ReadFile(TestFile("lint-schema.sql")));
@@ -382,10 +405,12 @@ TEST(Lint, FixtureSchemaWithOneTablePerRule) {
       "zipCode",
       "bad_identifier.zip code: name-style: warning: \"zip code\" is not snake_case",
       "NameStyle: name-style: warning: \"NameStyle\" is not snake_case",
+      "order_line.order_id: fk-without-index: warning: foreign key fk_line_order has no index that begins with "
+      "its columns",
   };
   EXPECT_EQ(LinesOf(o.out), want) << o.out;
-  EXPECT_TRUE(Contains(o.err, "vintrel lint: note: fk-without-index not checked")) << o.err;
-  EXPECT_TRUE(Contains(o.err, "vintrel lint: " + UrlOf(schema) + ": 1 error(s), 6 warning(s)\n")) << o.err;
+  EXPECT_FALSE(Contains(o.err, "not checked")) << o.err;
+  EXPECT_TRUE(Contains(o.err, "vintrel lint: " + UrlOf(schema) + ": 1 error(s), 7 warning(s)\n")) << o.err;
   EXPECT_FALSE(fs::exists(dir.path() / ".vintrel")) << "linting a URL needs no store";
 
   Outcome json = Vintrel(With(lint, {"--json"}), dir.str(), PasswordEnv());
@@ -394,7 +419,7 @@ TEST(Lint, FixtureSchemaWithOneTablePerRule) {
   ASSERT_TRUE(j.is_object()) << json.out;
   EXPECT_EQ(j["ok"], false);
   EXPECT_EQ(j["errors"], 1);
-  EXPECT_EQ(j["warnings"], 6);
+  EXPECT_EQ(j["warnings"], 7);
   std::set<std::string> fromJson;
   for (const auto& f : j["findings"]) {
     std::string subject = f["table"].get<std::string>() +
@@ -403,15 +428,24 @@ TEST(Lint, FixtureSchemaWithOneTablePerRule) {
                     f["message"].get<std::string>());
   }
   EXPECT_EQ(fromJson, want);
-  EXPECT_EQ(j["notChecked"][0]["rule"], "fk-without-index");
+  EXPECT_EQ(j["notChecked"], Json::array());
 
-  // A rules file lowers the error and switches a rule off: status 0.
-  WriteFile(dir.path() / "rules.ini", "[rules]\nno-primary-key = warning\nno-column-comment = off\n");
+  // A rules file lowers the error and switches rules off: status 0.
+  WriteFile(dir.path() / "rules.ini",
+            "[rules]\nno-primary-key = warning\nno-column-comment = off\nfk-without-index = off\n");
   Outcome relaxed = Vintrel(With(lint, {"--rules", "rules.ini", "--quiet"}), dir.str(), PasswordEnv());
   EXPECT_EQ(relaxed.status, 0) << relaxed.err;
   EXPECT_TRUE(Contains(relaxed.out, "no_key: no-primary-key: warning:")) << relaxed.out;
   EXPECT_FALSE(Contains(relaxed.out, "no-column-comment")) << relaxed.out;
+  EXPECT_FALSE(Contains(relaxed.out, "fk-without-index")) << relaxed.out;
   EXPECT_EQ(relaxed.err, "");
+
+  // ... or makes the foreign-key rule an error: status 1 for it alone.
+  WriteFile(dir.path() / "strict.ini", "[rules]\nno-primary-key = off\nfk-without-index = error\n");
+  Outcome strict = Vintrel(With(lint, {"--rules", "strict.ini", "--quiet"}), dir.str(), PasswordEnv());
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_TRUE(Contains(strict.out, "order_line.order_id: fk-without-index: error:")) << strict.out;
+  EXPECT_TRUE(Contains(strict.err, ": 1 error(s), ")) << strict.err;
 
   // A stored profile is linted the same way.
   int64_t id = ImportByUrl(schema, dir.path());

@@ -181,5 +181,47 @@ TEST(Lint, ForeignKeysNeedAnIndexThatBeginsWithTheirColumns) {
   EXPECT_TRUE(off.notChecked.empty());
 }
 
+// Catalogue keys as the rule sees them: an index serves a foreign key up to
+// its first prefix part, and a FULLTEXT or SPATIAL index serves none.
+TEST(Lint, CatalogueKeysCountTheIndexPartsALookupCanUse) {
+  auto index = [](std::string name, std::string type, std::vector<target::DBIndexColumn> parts) {
+    target::DBIndex ix;
+    ix.IndexName = std::move(name);
+    ix.IndexType = std::move(type);
+    ix.Columns = std::move(parts);
+    return ix;
+  };
+  auto foreignKey = [](std::string name, std::vector<std::string> columns) {
+    target::DBForeignKey fk;
+    fk.FkName = std::move(name);
+    for (auto& c : columns) fk.Columns.push_back({std::move(c), "id"});
+    return fk;
+  };
+  target::KeysByTable catalogue;
+  catalogue["doc"].Indexes = {
+      index("PRIMARY", "BTREE", {{"id", 0}}),
+      index("by_code_owner", "BTREE", {{"code", 10}, {"owner_id", 0}}),  // a prefix part first: serves nothing
+      index("by_owner_code", "BTREE", {{"owner_id", 0}, {"code", 10}}),  // serves owner_id only
+      index("ft_title", "FULLTEXT", {{"title", 0}}),
+  };
+  catalogue["doc"].ForeignKeys = {
+      foreignKey("fk_owner", {"owner_id"}),
+      foreignKey("fk_owner_code", {"owner_id", "code"}),
+      foreignKey("fk_title", {"title"}),
+      foreignKey("fk_self", {"id"}),
+  };
+  catalogue["tag"].ForeignKeys = {foreignKey("fk_doc", {"doc_id"})};
+
+  KeyFacts facts = KeyFactsFrom(catalogue);
+  LintReport r = Lint({Table("doc", {Column("id", "PRI")}), Table("tag", {Column("id", "PRI")})},
+                      LintRules::Defaults(), facts);
+  std::set<Line> want{
+      {"doc.owner_id,code", "fk-without-index", "warning"},
+      {"doc.title", "fk-without-index", "warning"},
+      {"tag.doc_id", "fk-without-index", "warning"},
+  };
+  EXPECT_EQ(Lines(r), want);
+}
+
 }  // namespace
 }  // namespace vintrel::cli

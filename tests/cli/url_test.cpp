@@ -1,6 +1,8 @@
 // Connection URLs: the forms that are read, and every way a URL is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli/url.h"
 
 namespace vintrel::cli {
@@ -18,6 +20,9 @@ TEST(ConnectionUrl, ReadsTheParts) {
       {"doris://root@fe:19030/demo", "doris", "root", "fe", "19030", "demo"},
       {"mysql://a%40b@[::1]:3308/my%20db", "mysql", "a@b", "::1", "3308", "my db"},
       {"mysql://用户@h/库", "mysql", "用户", "h", "3306", "库"},
+      {"sqlite:///var/data/app.db", "sqlite", "", "", "", "/var/data/app.db"},
+      {"sqlite:/var/data/./x/../app.db", "sqlite", "", "", "", "/var/data/app.db"},
+      {"sqlite:///srv/my%20files/库.db", "sqlite", "", "", "", "/srv/my files/库.db"},
   };
   for (const auto& c : cases) {
     ConnectionUrl u = ParseConnectionUrl(c.in);
@@ -42,7 +47,11 @@ TEST(ConnectionUrl, RefusesWithTheReason) {
   };
   const Case cases[] = {
       {"postgresql://u@h/db", "unsupported kind \"postgresql\""},
-      {"sqlite:///tmp/x.db", "unsupported kind \"sqlite\""},
+      {"sqlite://host/x.db", "names a file, not a host"},
+      {"sqlite:", "no SQLite file path"},
+      {"sqlite:///tmp/", "no SQLite file path"},
+      {"sqlite:///tmp/x.db?mode=rw", "no query"},
+      {"sqlite:///tmp/%zz.db", "bad percent escape in the path"},
       {"u@h/db", "no scheme"},
       {"mysql://u:secret@h/db", "the password does not go in the URL"},
       {"mysql://h/db", "no user"},
@@ -70,6 +79,16 @@ TEST(ConnectionUrl, RefusesWithTheReason) {
       EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << c.in;
     }
   }
+}
+
+// A relative SQLite path names the file below the working directory of the
+// run, and the profile keeps the absolute path.
+TEST(ConnectionUrl, ReadsARelativeSqlitePathAsAbsolute) {
+  const std::string cwd = std::filesystem::current_path().string();
+  ConnectionUrl u = ParseConnectionUrl("sqlite:data/app.db");
+  EXPECT_EQ(u.database, cwd + "/data/app.db");
+  EXPECT_EQ(u.Display(), "sqlite://" + cwd + "/data/app.db");
+  EXPECT_EQ(DisplayUrl("sqlite", "", "", "", "rel.db"), "sqlite:rel.db") << "a stored relative path stays relative";
 }
 
 }  // namespace

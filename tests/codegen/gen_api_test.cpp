@@ -1,12 +1,16 @@
 // Code generation through HTTP against the real program: a template tree
 // written into the program's working directory, a table stored in its store
-// file, and the preview and generation endpoints.
+// file, and the preview, comparison, generation and archive endpoints.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,8 +85,10 @@ class GenApiTest : public ::testing::Test {
     return t.Id;
   }
 
+  // `route` may carry query parameters of its own ("genCode?keep=changed").
   static Json Call(const std::string& route, const std::string& id) {
-    auto r = app_->Post("/api/tools/" + route + "?id=" + test::UrlEncode(id));
+    const char* sep = route.find('?') == std::string::npos ? "?" : "&";
+    auto r = app_->Post("/api/tools/" + route + sep + "id=" + test::UrlEncode(id));
     EXPECT_EQ(r.status, 200);
     return Json::parse(r.body);
   }
@@ -255,7 +261,7 @@ TEST_F(GenApiTest, DestinationsOutsideTheOutputRootAreRefused) {
     SetUp();
     int64_t id = StoreTable(c.names);
     Template(c.tpl, "x");
-    for (const char* route : {"previewCode", "genCode"}) {
+    for (const char* route : {"previewCode", "diffCode", "genCode"}) {
       Json r = Call(route, id);
       EXPECT_EQ(r["code"], 1) << route << " " << c.tpl << " " << r.dump();
       EXPECT_NE(r["msg"].get<std::string>().find("invalid file path"), std::string::npos) << r.dump();
@@ -290,7 +296,7 @@ TEST_F(GenApiTest, SymbolicLinksBelowTheOutputRootAreNotFollowed) {
     Template(c.tpl, "generated");
     fs::create_directories(Out());
     c.plant();
-    for (const char* route : {"previewCode", "genCode"}) {
+    for (const char* route : {"previewCode", "diffCode", "genCode"}) {
       Json r = Call(route, id);
       EXPECT_EQ(r["code"], 1) << c.name << " " << route << " " << r.dump();
       EXPECT_NE(r["msg"].get<std::string>().find("invalid file path"), std::string::npos) << c.name << " " << r.dump();
@@ -387,7 +393,7 @@ TEST_F(GenApiTest, NoTemplatesFound) {
 
 TEST_F(GenApiTest, UnknownOrMissingIds) {
   Template("a.txt.tpl", "{{.TbName}}");
-  for (const char* route : {"previewCode", "genCode"}) {
+  for (const char* route : {"previewCode", "diffCode", "genCode"}) {
     EXPECT_EQ(Call(route, 987654), Json::parse(R"({"code":1,"data":null,"msg":"CustomError#-1#抱歉未找到相关信息","requestId":""})"))
         << route;
     for (const char* bad : {"", "abc", "0"}) {
@@ -405,6 +411,147 @@ TEST_F(GenApiTest, IdFromTheFormBody) {
   auto r = app_->Post("/api/tools/genCode", "id=" + std::to_string(id));
   EXPECT_EQ(Json::parse(r.body)["code"], 200) << r.body;
   EXPECT_EQ(ReadFile(Out() / "a.txt"), "sys_user");
+}
+
+// The files of a diffCode answer by path: status, and diff and edited for changed ones.
+std::map<std::string, Json> FilesByPath(const Json& answer) {
+  std::map<std::string, Json> byPath;
+  for (const Json& f : answer["data"]["files"]) byPath[f["path"].get<std::string>()] = f;
+  return byPath;
+}
+
+// diffCode sets each generated file beside the one on disk; genCode with
+// keep=changed leaves the file edited by hand alone and names it, writes the
+// one only the templates changed, and records what it wrote, so that the
+// next comparison knows the difference.
+TEST_F(GenApiTest, DiffAndKeepFilesEditedByHand) {
+  int64_t id = StoreTable();
+  Template("go/{{.ClassName}}.go.tpl", "package {{.ModuleName}}\n\ntype {{.ClassName}} struct{}\n");
+  Template("go/router.go.tpl", "router v1\n");
+  Template("README.tpl", "# {{.TbName}}");
+
+  Json first = Call("diffCode", id);
+  ASSERT_EQ(first["code"], 200) << first.dump();
+  EXPECT_EQ(first["data"], Json::parse(R"({"files":[{"path":"README","status":"new"},
+      {"path":"go/SysUser.go","status":"new"},{"path":"go/router.go","status":"new"}]})"));
+  EXPECT_FALSE(fs::exists(Out())) << "the comparison creates nothing";
+
+  ASSERT_EQ(Call("genCode", id)["code"], 200);
+  for (const auto& [path, f] : FilesByPath(Call("diffCode", id))) EXPECT_EQ(f["status"], "same") << path;
+
+  // A hand edit of one file, a template change of another, and a file the
+  // program never wrote standing where a new template puts its output.
+  WriteFile(Out() / "go/SysUser.go", "package system\n\ntype SysUser struct{ Name string }\n");
+  Template("go/router.go.tpl", "router v2\n");
+  Template("notes.md.tpl", "generated notes\n");
+  WriteFile(Out() / "notes.md", "my own notes\n");
+  auto files = FilesByPath(Call("diffCode", id));
+  EXPECT_EQ(files["README"]["status"], "same");
+  EXPECT_EQ(files["go/SysUser.go"], Json::parse(R"({"path":"go/SysUser.go","status":"changed",
+      "diff":"--- a/go/SysUser.go\n+++ b/go/SysUser.go\n@@ -1,3 +1,3 @@\n package system\n \n-type SysUser struct{ Name string }\n+type SysUser struct{}\n",
+      "edited":true})"));
+  EXPECT_EQ(files["go/router.go"]["status"], "changed");
+  EXPECT_EQ(files["go/router.go"]["edited"], false) << "the templates changed, not the file";
+  EXPECT_EQ(files["notes.md"]["edited"], true) << "no generation wrote it";
+
+  Json kept = Call("genCode?keep=changed", id);
+  ASSERT_EQ(kept["code"], 200) << kept.dump();
+  EXPECT_EQ(kept["data"], Json::parse(R"({"warnings":[
+      "kept app_gen/codes/go/SysUser.go: edited since it was generated",
+      "kept app_gen/codes/notes.md: it differs from the generated text and no generation here wrote it"]})"));
+  EXPECT_EQ(ReadFile(Out() / "go/SysUser.go"), "package system\n\ntype SysUser struct{ Name string }\n");
+  EXPECT_EQ(ReadFile(Out() / "notes.md"), "my own notes\n");
+  EXPECT_EQ(ReadFile(Out() / "go/router.go"), "router v2\n");
+
+  // Unless asked, generation overwrites as it always did, and from then on
+  // the files hold what it wrote.
+  Json plain = Call("genCode", id);
+  EXPECT_EQ(plain["data"], "") << plain.dump();
+  EXPECT_EQ(ReadFile(Out() / "go/SysUser.go"), "package system\n\ntype SysUser struct{}\n");
+  EXPECT_EQ(ReadFile(Out() / "notes.md"), "generated notes\n");
+  Template("notes.md.tpl", "notes v2\n");
+  ASSERT_EQ(Call("genCode?keep=changed", id)["data"], "");
+  EXPECT_EQ(ReadFile(Out() / "notes.md"), "notes v2\n");
+
+  // Files written before a template refused to parse are recorded too, so
+  // they count as generated, not as edited by hand.
+  Template("go/router.go.tpl", "router v3\n");
+  Template("z.tpl", "{{");
+  EXPECT_EQ(Call("genCode", id)["code"], 1);
+  EXPECT_EQ(ReadFile(Out() / "go/router.go"), "router v3\n");
+  fs::remove(Root() / "z.tpl");
+  Template("go/router.go.tpl", "router v4\n");
+  ASSERT_EQ(Call("genCode?keep=changed", id)["data"], "");
+  EXPECT_EQ(ReadFile(Out() / "go/router.go"), "router v4\n");
+
+  Json bad = Call("genCode?keep=all", id);
+  EXPECT_EQ(bad["code"], 1);
+  EXPECT_EQ(bad["msg"], "keep: only \"changed\" is known, not \"all\"");
+}
+
+// The archive of several tables holds the preview's bytes under the paths
+// generation would write, opens with the system's unzip, touches no output
+// folder, and is named after the profile and the day in both header forms.
+TEST_F(GenApiTest, ZipOfSeveralTables) {
+  store::SysDb profile;
+  profile.Title = "销售 \"east\"/west";
+  profile.DbName = "sales";
+  profile.Save(*db_);
+  std::vector<int64_t> ids;
+  for (auto [tb, cls] : {std::pair{"orders", "Order"}, std::pair{"customer", "Customer"}}) {
+    store::SysTables t;
+    t.DbId = profile.Id;
+    t.TbName = tb;
+    t.ClassName = cls;
+    t.ModuleName = "shop";
+    t.Columns.emplace();
+    t.Create(*db_);
+    ids.push_back(t.Id);
+  }
+  Template("java/{{.ModuleName}}/{{.ClassName}}.java.tpl", "class {{.ClassName}} {} // {{.TbName}} <b>\n");
+  Template("shared.txt.tpl", "last table: {{.TbName}}");
+  std::string list = std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + "," + std::to_string(ids[0]);
+
+  auto r = app_->Get("/api/tools/genCodeZip?ids=" + test::UrlEncode(list));
+  ASSERT_EQ(r.status, 200) << r.body.substr(0, 300);
+  EXPECT_EQ(r.Header("Content-Type"), "application/zip");
+  char day[16];
+  std::time_t now = std::time(nullptr);
+  std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+  EXPECT_EQ(r.Header("Content-Disposition"),
+            std::string("attachment; filename=\"______ _east__west_code_") + day +
+                ".zip\"; filename*=UTF-8''%E9%94%80%E5%94%AE%20%22east%22_west_code_" + day + ".zip");
+  EXPECT_FALSE(fs::exists(Dir() / "app_gen"));
+
+  TempDir unpacked;
+  WriteFile(unpacked.path() / "code.zip", r.body);
+  std::string cmd = "cd '" + unpacked.str() + "' && unzip -q code.zip -d tree";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<std::string> got;
+  for (const auto& e : fs::recursive_directory_iterator(unpacked.path() / "tree"))
+    if (e.is_regular_file()) got.push_back(fs::relative(e.path(), unpacked.path() / "tree").string());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"java/shop/Customer.java", "java/shop/Order.java", "shared.txt"}));
+  for (auto [id, name, path] : {std::tuple{ids[0], ".java", "java/shop/Order.java"},
+                                std::tuple{ids[1], ".java", "java/shop/Customer.java"},
+                                std::tuple{ids[1], ".txt", "shared.txt"}}) {
+    std::string file = fs::path(path).filename().string();
+    EXPECT_EQ(ReadFile(unpacked.path() / "tree" / path), Call("previewCode", id)["data"][name][file]) << path;
+  }
+
+  // Failures answer the envelope, not an archive.
+  struct Bad {
+    std::string ids;
+    std::string msg;
+  } bad[] = {{"", "ID 不能为空！"}, {" , ", "ID 不能为空！"}, {"1,x", "ids: not a table id: \"x\""},
+             {"-3", "ids: not a table id: \"-3\""}, {"987654", "CustomError#-1#抱歉未找到相关信息"}};
+  for (const auto& b : bad) {
+    auto e = app_->Get("/api/tools/genCodeZip?ids=" + test::UrlEncode(b.ids));
+    EXPECT_EQ(Json::parse(e.body)["msg"], b.msg) << b.ids;
+  }
+  fs::remove_all(Root());
+  EXPECT_EQ(Json::parse(app_->Get("/api/tools/genCodeZip?ids=" + std::to_string(ids[0])).body)["msg"],
+            "template not found!");
 }
 
 }  // namespace

@@ -19,6 +19,26 @@ TEST(Json, EscapesAndKeepsKeyOrder) {
   EXPECT_EQ(DumpJson(j), "{\"z\":\"\\u2028\",\"a\":\"bad\xEF\xBF\xBD\",\"m\":[1,\"\\u003cx\\u003e\"]}");
 }
 
+// The writer keeps its text between calls: each answer is whole and only
+// its own, large or small, in any order, escaped or not.
+TEST(Json, EachWriteStandsAlone) {
+  const std::string big(100000, 'b');
+  struct Case {
+    const char* name;
+    Json value;
+    std::string want;
+  } cases[] = {
+      {"small", Json{{"v", "1.2.1"}}, R"({"v":"1.2.1"})"},
+      {"large", Json{{"v", big}}, "{\"v\":\"" + big + "\"}"},
+      {"large, escaped", Json{{"v", big + "<"}}, "{\"v\":\"" + big + "\\u003c\"}"},
+      {"small again", Json::array({1, 2.5, "&"}), R"([1,2.5,"\u0026"])"},
+      {"empty", Json::object(), "{}"},
+      {"large twice", Json{{"v", big}}, "{\"v\":\"" + big + "\"}"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) EXPECT_EQ(DumpJson(c.value), c.want) << c.name;
+}
+
 TEST(PageReq, Defaults) {
   PageReq p;
   EXPECT_EQ(p.GetPageIndex(), 0);

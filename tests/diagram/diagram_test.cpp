@@ -125,6 +125,34 @@ TEST(DiagramDraw, LargePictureKeepsItsPngWithinThePixelBudget) {
   EXPECT_GT(probe["png"]["inked"].get<double>(), 0.01);
 }
 
+// A picture to be printed smaller than its size is drawn with pngDpi pixels
+// an inch of the printed size; one that fits is drawn at pngDpi.
+TEST(DiagramDraw, PictureShrunkForPrintingHasThePixelsItPrintsWith) {
+  Schema s;
+  for (int i = 0; i < 6; ++i) {
+    s.tables.push_back({"table_with_a_long_name_" + std::to_string(i), {Key("id"), Fk("previous_id")}, ""});
+    if (i > 0) s.foreignKeys.push_back({"", s.tables.back().name, {"previous_id"}, s.tables[i - 1].name, {"id"}});
+  }
+  DrawOptions natural{.svg = false, .png = true, .pngDpi = 96};
+  Picture full = Draw(s, natural);
+  EXPECT_EQ(full.pngDpi, 96);
+  double fullInches = full.pngWidth / 96.0;
+  ASSERT_GT(fullInches, 4);  // a chain of six boxes side by side
+
+  struct Case {
+    double mostWidth, mostHeight, wantInches;
+  };
+  for (const Case& c : {Case{fullInches / 2, 0, fullInches / 2}, Case{0, 0, fullInches},
+                        Case{fullInches * 2, 100, fullInches}}) {
+    DrawOptions options = natural;
+    options.pngMostWidthInches = c.mostWidth;
+    options.pngMostHeightInches = c.mostHeight;
+    Picture p = Draw(s, options);
+    EXPECT_NEAR(p.pngWidth, c.wantInches * 96, 2) << c.mostWidth;
+    EXPECT_NEAR(p.pngWidth / p.pngDpi, fullInches, 0.05) << c.mostWidth;  // the picture's own size, unchanged
+  }
+}
+
 TEST(DiagramDraw, ThreadsDrawAtOnce) {
   // Each thread draws schemas of its own size; every picture must hold
   // exactly its own boxes and edges.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "docs/docs.h"
@@ -137,6 +138,24 @@ Json PdfWords(const fs::path& pdf) {
 }
 
 std::string DocxPdfText(const fs::path& docx, const fs::path& scratch) { return PdfText(DocxToPdf(docx, scratch)); }
+
+std::vector<PdfImage> PdfImages(const fs::path& pdf) {
+  RunResult r = Run({"pdfimages", "-list", pdf.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<PdfImage> images;
+  std::istringstream lines(r.out);
+  std::string line;
+  // Two header lines, then "page num type width height ...".
+  for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {}
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    PdfImage image{};
+    int num = 0;
+    std::string type;
+    if (fields >> image.page >> num >> type >> image.width >> image.height && type == "image") images.push_back(image);
+  }
+  return images;
+}
 
 size_t PdfInternalLinks(const fs::path& pdf) {
   std::string bytes = test::ReadFile(pdf);

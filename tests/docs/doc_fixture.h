@@ -66,6 +66,12 @@ std::string DocxPdfText(const std::filesystem::path& docx, const std::filesystem
 Json PdfWords(const std::filesystem::path& pdf);
 // The link annotations of a PDF that lead to a place in the same document.
 size_t PdfInternalLinks(const std::filesystem::path& pdf);
+// The pictures of a PDF as pdfimages lists them: per picture its page
+// (from 1) and its size in pixels.
+struct PdfImage {
+  int page, width, height;
+};
+std::vector<PdfImage> PdfImages(const std::filesystem::path& pdf);
 
 // Names of the entries of a directory, sorted; empty when it does not exist.
 std::vector<std::string> ListDir(const std::filesystem::path& dir);

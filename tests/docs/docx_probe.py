@@ -9,6 +9,9 @@ what the tests check, as JSON on standard output:
   styles     the style ids of word/styles.xml by name
   bookmarks  the names of the bookmarks of the body, in order
   links      (anchor, text) of every internal hyperlink of the body, in order
+  pictures   every inline picture python-docx finds, in order: its part name,
+             the part's content type, its width and height in EMU and the
+             image's own size in pixels (read from the image by python-docx)
 
 Texts include runs inside hyperlinks, which python-docx before 1.0 leaves out
 of a paragraph's text.
@@ -61,6 +64,12 @@ def main(path):
     bookmarks = [b.get("{%s}name" % W) for b in body.iter("{%s}bookmarkStart" % W)]
     links = [[h.get("{%s}anchor" % W), "".join(t.text or "" for t in h.iter("{%s}t" % W))]
              for h in body.iter("{%s}hyperlink" % W)]
+    pictures = []
+    for shape in d.inline_shapes:
+        rid = shape._inline.graphic.graphicData.pic.blipFill.blip.embed
+        part = d.part.related_parts[rid]
+        pictures.append([str(part.partname), part.content_type, shape.width, shape.height,
+                         part.image.px_width, part.image.px_height])
     section = d.sections[0]
     print(json.dumps({
         "parts": names,
@@ -70,6 +79,7 @@ def main(path):
         "styles": style_ids,
         "bookmarks": bookmarks,
         "links": links,
+        "pictures": pictures,
         "levels": levels,
         "page": [section.page_width.twips, section.page_height.twips,
                  section.top_margin.twips, section.left_margin.twips],

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 
+#include "diagram_fixture.h"
 #include "doc_fixture.h"
 #include "docs/docs.h"
 #include "docs/error.h"
@@ -255,7 +258,8 @@ TEST_F(KeySections, MarkdownLinksByPercentEncodedName) {
   EXPECT_TRUE(md.starts_with("## 数据库设计文档\r\n\r\n[toc]\r\n\r\n| 序号 | 表名 | 说明 |\r\n| :--: | ---- | ---- |\r\n"
                              "| 0 | [orders](#orders) | 订单 &amp; 明细 |\r\n"
                              "| 1 | [用户表](#%e7%94%a8%e6%88%b7%e8%a1%a8) | Doris 用户 |\r\n"
-                             "\r\n<a name=\"orders\"></a>\r\n\r\n### 0、orders"));
+                             "\r\n**关系图**\r\n\r\n```mermaid\r\nerDiagram\r\n"));
+  EXPECT_TRUE(Contains(md, "```\r\n\r\n<a name=\"orders\"></a>\r\n\r\n### 0、orders"));
   EXPECT_TRUE(Contains(md, "\r\n<a name=\"用户表\"></a>\r\n\r\n### 1、用户表 Doris 用户\r\n"));
   EXPECT_TRUE(Contains(md, "| 2 | note | varchar(255) |  |  | N/A |  |\r\n\r\n**索引**\r\n\r\n"
                            "| 名称 | 唯一 | 列 |\r\n| ---- | :--: | ---- |\r\n| PRIMARY | 是 | id |\r\n"
@@ -288,6 +292,174 @@ TEST_F(KeySections, WordBookmarksAndInternalLinks) {
   EXPECT_EQ(tables[6], Json::parse(R"j([["名称", "唯一", "列"], ["idx_v", "", "v"]])j"));
   EXPECT_EQ(tables[7], Json::parse(R"j([["表名", "外键", "列", "引用列"], ["orders", "fk_orders_user", "user_id", "k1"]])j"));
   EXPECT_EQ(probe["headings"][2], Json::array({"Heading 2", "orders 订单 & 明细"}));
+}
+
+// Every first capture of `pattern` in `text`, with its place.
+std::vector<std::pair<size_t, std::string>> Captures(const std::string& text, const std::string& pattern) {
+  std::vector<std::pair<size_t, std::string>> out;
+  std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    out.emplace_back(static_cast<size_t>(it->position()), (*it)[1]);
+  return out;
+}
+
+// The names of the boxes of a probed SVG.
+std::set<std::string> BoxNames(const Json& probe) {
+  std::set<std::string> names;
+  for (const auto& [name, texts] : diagram::fixture::NodesByName(probe)) names.insert(name);
+  return names;
+}
+
+// The whole schema after the table list, then per table its neighbourhood
+// after its key sections: orders with the three tables it refers to (one a
+// section here, one not imported, one of another schema), 用户表 with orders.
+TEST_F(KeySections, HtmlShowsDiagramsAsInlineSvgLinkingToSections) {
+  DocResult r = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  auto svgs = Captures(html, "<p>关系图：</p>\r\n<div class=\"diagram\">(<svg[\\s\\S]*?</svg>)</div>");
+  ASSERT_EQ(svgs.size(), 3u);
+  size_t orders = html.find("<a name=\"orders\"></a>"), users = html.find("<a name=\"用户表\"></a>");
+  EXPECT_LT(html.find("<td>Doris 用户</td>"), svgs[0].first);
+  EXPECT_LT(svgs[0].first, orders);
+  EXPECT_LT(html.rfind("<p>外键：</p>", users), svgs[1].first);
+  EXPECT_LT(svgs[1].first, users);
+  EXPECT_LT(html.rfind("<p>被引用：</p>"), svgs[2].first);
+
+  const std::set<std::string> all{"orders", "用户表", "archive", "fx.rates"};
+  std::vector<std::set<std::string>> boxes{all, all, {"orders", "用户表"}};
+  std::vector<int> edges{3, 3, 1};
+  for (size_t i = 0; i < svgs.size(); ++i) {
+    diagram::Picture picture;
+    picture.svg = "<?xml version=\"1.0\"?>\n" + svgs[i].second;
+    Json probe = diagram::fixture::ProbePicture(picture, dir_.path());
+    EXPECT_EQ(BoxNames(probe), boxes[i]) << i;
+    EXPECT_EQ(probe["svg"]["edges"], edges[i]) << i;
+    std::set<std::string> links(probe["svg"]["links"].begin(), probe["svg"]["links"].end());
+    EXPECT_EQ(links, (std::set<std::string>{"#orders", "#%e7%94%a8%e6%88%b7%e8%a1%a8"})) << i;
+    // The boxes show the key and foreign-key columns.
+    auto nodes = diagram::fixture::NodesByName(probe);
+    EXPECT_EQ(nodes["orders"], Json::array({"orders", "id", "PK", "user_id", "FK", "note", "FK"}));
+    EXPECT_EQ(nodes["用户表"], Json::array({"用户表", "k1", "PK"}));
+  }
+}
+
+TEST_F(KeySections, MarkdownShowsDiagramsAsMermaidBlocksThatParse) {
+  DocResult r = DocGenService::GenMD(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  auto blocks = Captures(md, "\\*\\*关系图\\*\\*\r\n\r\n```mermaid\r\n([^`]*)```\r\n");
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_LT(blocks[0].first, md.find("<a name=\"orders\"></a>"));
+  EXPECT_LT(md.find("**外键**"), blocks[1].first);
+  EXPECT_LT(blocks[1].first, md.find("<a name=\"用户表\"></a>"));
+  EXPECT_LT(md.find("**被引用**"), blocks[2].first);
+  std::vector<size_t> entities{4, 4, 2}, relationships{3, 3, 1};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    Json parsed = diagram::fixture::CheckMermaid(blocks[i].second, dir_.path());
+    ASSERT_EQ(parsed["ok"], true) << parsed.dump() << "\n" << blocks[i].second;
+    EXPECT_EQ(parsed["entities"].size(), entities[i]) << i;
+    EXPECT_EQ(parsed["relationships"].size(), relationships[i]) << i;
+  }
+}
+
+// Each picture a PNG part with its relationship, read by python-docx at the
+// size that prints it with 96 pixels an inch (the whole schema's at its own
+// size with 144 pixels an inch, shrunk to the text when wider), never wider
+// than the text (8306 twips), and placed by LibreOffice.
+TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
+  DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  ASSERT_TRUE(probe.contains("pictures"));
+  const Json& pictures = probe["pictures"];
+  ASSERT_EQ(pictures.size(), 3u);
+  const double textWidth = 8306 * 635;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Json& p = pictures[i];
+    EXPECT_EQ(p[0], "/word/media/diagram" + std::to_string(i + 1) + ".png");
+    EXPECT_EQ(p[1], "image/png");
+    double pxWidth = p[4], pxHeight = p[5], width = p[2], height = p[3];
+    EXPECT_GT(pxWidth, 100);
+    EXPECT_GT(pxHeight, 50);
+    double perInch = i == 0 ? 144 : 96;
+    double want = i == 0 ? std::min(textWidth, pxWidth * 914400 / perInch) : pxWidth * 914400 / perInch;
+    EXPECT_NEAR(width, want, 914400 / perInch) << p.dump();  // within a pixel
+    EXPECT_NEAR(height / width, pxHeight / pxWidth, 0.02) << p.dump();
+    EXPECT_LE(width, textWidth) << p.dump();
+  }
+  // The pictures stand in paragraphs of their own, outside every table.
+  EXPECT_EQ(probe["tables"].size(), 8u);
+
+  test::TempDir scratch;
+  fs::path pdf = fixture::DocxToPdf(out_ / r.fileName, scratch.path());
+  ASSERT_TRUE(fs::exists(pdf));
+  auto images = fixture::PdfImages(pdf);
+  ASSERT_EQ(images.size(), pictures.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    EXPECT_EQ(images[i].width, pictures[i][4]) << i;
+    EXPECT_EQ(images[i].height, pictures[i][5]) << i;
+  }
+  EXPECT_LE(images.front().page, images.back().page);
+}
+
+// Long index and key names wrap at their underscores, as names in the
+// column table do: the cells carry a zero-width break after each "_".
+TEST_F(ExportTest, WordKeyTablesBreakLongNamesAtUnderscores) {
+  store::SysDb p = Profile("shop");
+  const std::string index = "idx_orders_by_customer_region_and_created_day", fk = "fk_orders_customer_region_code_ref";
+  store::SysTableKeys keys;
+  keys.Indexes = {Index(index, false, "BTREE", {{"user_id", 0}})};
+  keys.ForeignKeys = {ForeignKey(fk, "shop", "用户表", "CASCADE", "RESTRICT", {{"user_id", "k1"}})};
+  fixture::AddKeys(*db_, p.Id, "orders", keys);
+  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json tables = fixture::ProbeDocx(out_ / r.fileName)["tables"];
+  ASSERT_GE(tables.size(), 5u);
+  auto withBreaks = [](std::string name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) out += name[i] == '_' && i + 1 < name.size() ? "_\u200b" : std::string(1, name[i]);
+    return out;
+  };
+  EXPECT_EQ(tables[3][1][0], withBreaks(index));
+  EXPECT_EQ(tables[4][1][0], withBreaks(fk));
+}
+
+// A schema without foreign keys has no diagrams: a lone box tells a reader
+// nothing. The Word package then holds no media at all.
+TEST_F(ExportTest, NoForeignKeysNoDiagrams) {
+  store::SysDb p = Profile("shop");
+  for (auto gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD}) {
+    DocResult r = gen(p, out_.string(), *db_);
+    ASSERT_FALSE(r.error) << *r.error;
+    std::string text = vintrel::test::ReadFile(out_ / r.fileName);
+    EXPECT_FALSE(Contains(text, "关系图")) << r.fileName;
+    EXPECT_FALSE(Contains(text, "vintrel-diagram")) << r.fileName;
+  }
+  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  EXPECT_EQ(probe["pictures"], Json::array());
+  for (const auto& part : probe["parts"]) EXPECT_FALSE(part.get<std::string>().starts_with("word/media")) << part;
+}
+
+// A store file from before keys were stored gains the key tables when it is
+// opened, and its tables export in every format, without key sections.
+TEST_F(ExportTest, StoreFromBeforeKeysExportsEveryFormat) {
+  store::SysDb p = Profile("shop");
+  for (const char* table : {"sys_foreign_key_columns", "sys_foreign_keys", "sys_index_columns", "sys_indexes"})
+    db_->Exec(std::string("DROP TABLE ") + table);
+  db_.reset();
+  db_ = store::Store::Open((dir_.path() / ".vintrel").string());
+  db_->Migrate();
+  for (const char* format : {"html", "md", "docx"}) {
+    DocResult r = DocGenService::GenDoc(format, p, out_.string(), *db_);
+    ASSERT_FALSE(r.error) << format << ": " << *r.error;
+    ASSERT_TRUE(fs::exists(out_ / r.fileName)) << format;
+  }
+  std::string html = vintrel::test::ReadFile(out_ / HtmlFileName("shop", GetCurrentDayStr()));
+  EXPECT_TRUE(Contains(html, "<td>主键ID</td>"));
+  for (const char* none : {"索引：", "外键：", "关系图"}) EXPECT_FALSE(Contains(html, none)) << none;
 }
 
 TEST_F(ExportTest, WordBodyStaysWellFormedWithHostileValues) {

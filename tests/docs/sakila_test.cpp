@@ -3,7 +3,9 @@
 // formats. Each table's indexes, foreign keys and the tables referring to it
 // follow its column table, and every link of a document reaches a section of
 // the same document (anchors in HTML and Markdown, bookmarks in Word, and the
-// links LibreOffice keeps when it makes a PDF of the Word file).
+// links LibreOffice keeps when it makes a PDF of the Word file). The diagrams
+// of the schema and of each table with a foreign key in or out come out as
+// SVG, Mermaid and PNG pictures that their readers accept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 #include <set>
 
 #include "core/json.h"
+#include "diagram_fixture.h"
 #include "doc_fixture.h"
 #include "docs/docs.h"
 #include "mariadb.h"
@@ -222,6 +225,84 @@ TEST_F(SakilaDocuments, WordBookmarksEveryTableAndLinksStayLinksInLibreOffice) {
   for (const char* want : {"索引", "外键", "被引用", "fk_film_actor_actor", "fk_payment_rental"})
     EXPECT_TRUE(Contains(text, want)) << want;
   EXPECT_GE(fixture::PdfInternalLinks(pdf), links.size());
+}
+
+// The Sakila tables that have a foreign key in or out, hence a diagram: all
+// but the views and the lone film_text.
+const std::set<std::string> kLinkedTables{"actor", "address", "category", "city", "country", "customer",
+                                          "film", "film_actor", "film_category", "inventory", "language",
+                                          "payment", "rental", "staff", "store"};
+
+TEST_F(SakilaDocuments, DiagramsOfTheSchemaAndOfEachLinkedTable) {
+  auto names = TableNames();
+  std::vector<std::string> linked;  // in document order
+  for (const auto& n : names)
+    if (kLinkedTables.count(n)) linked.push_back(n);
+  ASSERT_EQ(linked.size(), kLinkedTables.size());
+  test::TempDir scratch;
+
+  // HTML: the whole schema (every table a box, every foreign key an edge),
+  // then film_actor with the two tables it refers to.
+  std::string html = ReadFile(Export("html", &HtmlFileName));
+  auto svgs = AllMatches(html, "<div class=\"diagram\">(<svg[\\s\\S]*?</svg>)</div>");
+  ASSERT_EQ(svgs.size(), 1 + linked.size());
+  diagram::Picture whole;
+  whole.svg = svgs[0];
+  Json probe = diagram::fixture::ProbePicture(whole, scratch.path());
+  EXPECT_EQ(probe["svg"]["nodes"].size(), names.size());
+  EXPECT_EQ(probe["svg"]["edges"], 22);
+  auto filmActorAt = std::find(linked.begin(), linked.end(), "film_actor") - linked.begin();
+  diagram::Picture filmActor;
+  filmActor.svg = svgs[1 + filmActorAt];
+  probe = diagram::fixture::ProbePicture(filmActor, scratch.path());
+  auto nodes = diagram::fixture::NodesByName(probe);
+  EXPECT_EQ(nodes["film_actor"], Json::array({"film_actor", "actor_id", "PK FK", "film_id", "PK FK"}));
+  EXPECT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes.count("actor") + nodes.count("film"), 2u);
+  EXPECT_EQ(probe["svg"]["edges"], 2);
+
+  // Markdown: the same diagrams as Mermaid blocks, each read by Mermaid's parser.
+  std::string md = ReadFile(Export("md", &MarkdownFileName));
+  auto blocks = AllMatches(md, "```mermaid\r\n([^`]*)```");
+  ASSERT_EQ(blocks.size(), 1 + linked.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    Json parsed = diagram::fixture::CheckMermaid(blocks[i], scratch.path());
+    ASSERT_EQ(parsed["ok"], true) << parsed.dump();
+    if (i == 0) {
+      EXPECT_EQ(parsed["entities"].size(), names.size());
+      EXPECT_EQ(parsed["relationships"].size(), 22u);
+    }
+  }
+
+  // Word: one picture each, read by python-docx and placed by LibreOffice;
+  // the page with film_actor's diagram shows its boxes and lines.
+  fs::path docx = Export("docx", &DocxFileName);
+  Json word = fixture::ProbeDocx(docx);
+  ASSERT_EQ(word["pictures"].size(), 1 + linked.size());
+  fs::path pdf = fixture::DocxToPdf(docx, scratch.path());
+  ASSERT_TRUE(fs::exists(pdf));
+  auto images = fixture::PdfImages(pdf);
+  ASSERT_EQ(images.size(), word["pictures"].size());
+  const auto& shown = images[1 + filmActorAt];
+  EXPECT_EQ(shown.width, word["pictures"][1 + filmActorAt][4]);
+  fixture::RunResult extracted = fixture::Run({"pdfimages", "-png", "-f", std::to_string(shown.page), "-l",
+                                               std::to_string(shown.page), pdf.string(),
+                                               (scratch.path() / "page").string()});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  // The picture LibreOffice put on the page, decoded: mostly white paper
+  // with inked boxes, names and lines.
+  int seen = 0;
+  for (const auto& file : fixture::ListDir(scratch.path())) {
+    if (!file.starts_with("page-") || !file.ends_with(".png")) continue;
+    diagram::Picture page;
+    page.png = ReadFile(scratch.path() / file);
+    Json png = diagram::fixture::ProbePicture(page, scratch.path())["png"];
+    if (png["width"] != shown.width) continue;
+    ++seen;
+    EXPECT_GT(png["inked"].get<double>(), 0.03) << file;
+    EXPECT_LT(png["inked"].get<double>(), 0.5) << file;
+  }
+  EXPECT_EQ(seen, 1);
 }
 
 }  // namespace

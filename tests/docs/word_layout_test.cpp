@@ -45,6 +45,7 @@ TEST(WordBreakable, BreaksOnlyTextThatDoesNotFit) {
       {"enum('a','b')", 300, "enum|('a',|'b')"},
       {"trailing_", 10, "trailing_"},             // no break after the last character
       {"(x) a (b)", 10, "(x) a (b)"},             // "(" after a blank or at the start breaks anyway
+      {"fx.rates.uid, fx.rates.code", 10, "fx.rates.uid, fx.rates.code"},  // the blank after "," breaks
       {"中文_名称", 10, "中文_|名称"},
       {"", 0, ""},
   };

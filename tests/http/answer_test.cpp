@@ -21,6 +21,48 @@ TEST(Envelope, Bytes) {
   EXPECT_EQ(fail.Dump(), R"({"code":1,"data":null,"msg":"a\u003cb\u003e\u0026c","requestId":""})");
 }
 
+// The envelopes are written as text: byte for byte what the JSON writer
+// makes of the same object, whatever the message and data hold.
+TEST(Envelope, TextAsTheJsonWriterWritesIt) {
+  const std::string messages[] = {"",
+                                  "Success!",
+                                  "成功",
+                                  "quote \" backslash \\ slash /",
+                                  "a<b>&c",
+                                  "line\nbreak\ttab\x01",
+                                  "sep\xE2\x80\xA8ara\xE2\x80\xA9tors",
+                                  "bad \xFF utf-8 \xC3",
+                                  std::string("nul\0inside", 11),
+                                  "del \x7F"};
+  const Json datas[] = {nullptr, Json::object(), Json{{"version", "1.2.1"}},
+                        Json{{"list", {1, "<x>", nullptr}}, {"n", -7}}, Json("\xE2\x82\xAC & \xE2\x80\xA8")};
+  for (const auto& msg : messages) {
+    for (const auto& data : datas) {
+      Response r;
+      r.code = -12;
+      r.msg = msg;
+      r.data = data;
+      r.requestId = msg;
+      EXPECT_EQ(r.Dump(), DumpJson(r.ToJson())) << msg;
+
+      Request req;
+      Reply reply;
+      Context c(req, reply);
+      Fail(c, msg);
+      Json map = Json::object();
+      map["code"] = 500;
+      map["data"] = nullptr;
+      map["msg"] = msg;
+      EXPECT_EQ(reply.body, DumpJson(map)) << msg;
+    }
+  }
+  Request req;
+  Reply reply;
+  Context c(req, reply);
+  SuccessData(c, Json{{"version", "1.2.1"}});
+  EXPECT_EQ(reply.body, R"({"code":200,"data":{"version":"1.2.1"},"msg":"成功"})");
+}
+
 // The stop `f` throws.
 template <class F>
 Stop Caught(F&& f) {

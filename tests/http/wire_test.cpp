@@ -149,6 +149,24 @@ TEST(AnswerHead, FramesTheAnswerAndRefusesUnsafeHeaders) {
   }
 }
 
+// Values are checked several bytes at a time: every byte value, at every
+// place of a long value, is refused exactly when it is a control character
+// other than tab.
+TEST(AnswerHead, EveryControlByteAnywhereInAValueIsRefused) {
+  const std::string base = "attachment; filename=\"\xe4\xb8\xad-report.md\"";  // 40 bytes, UTF-8 inside
+  for (int b = 0; b < 256; ++b) {
+    const bool unsafe = (b < 0x20 && b != '\t') || b == 0x7F;
+    for (size_t at = 0; at < base.size(); ++at) {
+      Reply reply;
+      std::string value = base;
+      value[at] = static_cast<char>(b);
+      if (at == 0 || at == value.size() - 1) value = "x" + value + "x";  // blanks at the ends are trimmed
+      reply.headers.Add("X-A", value);
+      EXPECT_EQ(!AnswerHead(reply, 11, true).has_value(), unsafe) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(AnswerHead, RefusalsAreCompleteClosingAnswers) {
   EXPECT_EQ(RefusalBytes(431),
             "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=utf-8\r\n"

@@ -8,12 +8,6 @@
 namespace vintrel::test {
 namespace {
 
-std::vector<std::string> ColumnNames(const Json& cols) {
-  std::vector<std::string> out;
-  for (const auto& c : cols) out.push_back(c["columnName"]);
-  return out;
-}
-
 // Adds a trigger to the program's store that makes every statement of
 // `event` ("INSERT", "DELETE") on `table` fail with `message`.
 void FailStoreStatements(Program& p, const std::string& event, const std::string& table, const std::string& message) {

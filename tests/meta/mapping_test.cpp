@@ -111,6 +111,7 @@ TEST(TypeRule, CaseSensitiveSubstringsFirstMatchWins) {
   struct TypeCase {
     std::string_view type, java, go, html;
   };
+  // The TypeScript type follows the Go type: numbers for the integers.
   const TypeCase cases[] = {
       {"bigint(20)", "Long", "int64", "input"},
       {"bigint(20) unsigned", "Long", "int64", "input"},
@@ -129,11 +130,14 @@ TEST(TypeRule, CaseSensitiveSubstringsFirstMatchWins) {
       {"json", "String", "string", "input"},
       {"", "String", "string", "input"},
   };
-  for (const auto& c : cases) {
-    ColumnTypes t = TypesOf(c.type);
-    EXPECT_EQ(t.javaType, c.java) << c.type;
-    EXPECT_EQ(t.goType, c.go) << c.type;
-    EXPECT_EQ(t.htmlType, c.html) << c.type;
+  for (std::string_view kind : {"mysql", "doris", "", "oracle"}) {
+    for (const auto& c : cases) {
+      ColumnTypes t = TypesOf(kind, c.type);
+      EXPECT_EQ(t.javaType, c.java) << kind << " " << c.type;
+      EXPECT_EQ(t.goType, c.go) << kind << " " << c.type;
+      EXPECT_EQ(t.tsType, c.go.starts_with("int") ? "number" : "string") << kind << " " << c.type;
+      EXPECT_EQ(t.htmlType, c.html) << kind << " " << c.type;
+    }
   }
 }
 
@@ -303,7 +307,7 @@ TEST(CopyColumn, RequiredOnlyForExactNoAndKeepsOtherFields) {
   target.Sort = 3;
   target.DictType = "sys_yes_no";
   target.IsQuery = "1";
-  SysColumnService::CopyColumn(target, Col("email_addr", "varchar(64)", "NO"));
+  SysColumnService::CopyColumn(target, Col("email_addr", "varchar(64)", "NO"), "mysql");
   EXPECT_EQ(target.Id, 5);
   EXPECT_EQ(target.TableId, 9);
   EXPECT_EQ(target.Sort, 3);

@@ -8,6 +8,12 @@ namespace vintrel::test {
 
 std::string SourcePath(const std::string& relative) { return std::string(VINTREL_SOURCE_ROOT) + "/" + relative; }
 
+std::vector<std::string> ColumnNames(const Json& cols) {
+  std::vector<std::string> out;
+  for (const auto& c : cols) out.push_back(c["columnName"]);
+  return out;
+}
+
 std::string Form(std::initializer_list<std::pair<std::string, std::string>> fields) {
   std::string out;
   for (const auto& [k, v] : fields) {

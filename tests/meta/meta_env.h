@@ -55,4 +55,7 @@ class Program {
 
 std::string SourcePath(const std::string& relative);
 
+// The "columnName" of each column of a column list, in list order.
+std::vector<std::string> ColumnNames(const Json& cols);
+
 }  // namespace vintrel::test

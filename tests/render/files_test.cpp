@@ -163,6 +163,56 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// An archive built in memory: each directory once, before its first file,
+// deflated, and readable by Unzip with the bytes given (an empty file too).
+TEST(Files, ZipInMemoryNamesEachDirectoryOnceBeforeItsFiles) {
+  TempDir dir;
+  std::string bytes = render::ZipInMemory({{"a/b/one.txt", std::string(50000, 'x')},
+                                           {"a/two.txt", ""},
+                                           {"a/b/c/three.txt", "3"},
+                                           {"top.txt", "top"}});
+  std::string archive = (dir.path() / "code.zip").string();
+  WriteFile(archive, bytes);
+  EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"a/", "a/b/", "a/b/one.txt", "a/two.txt", "a/b/c/",
+                                                           "a/b/c/three.txt", "top.txt"}));
+  EXPECT_LT(bytes.size(), 5000u) << "entries are deflated";
+  fs::path back = dir.path() / "back";
+  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_EQ(ReadFile(back / "a/b/one.txt"), std::string(50000, 'x'));
+  EXPECT_EQ(ReadFile(back / "a/two.txt"), "");
+  EXPECT_EQ(ReadFile(back / "a/b/c/three.txt"), "3");
+  struct stat st {};
+  stat((back / "top.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// PNG pictures are compressed already: they are stored as they are, the
+// other files deflated; both come back whole.
+TEST(Files, ZipStoresPngPicturesAndDeflatesTheRest) {
+  TempDir dir;
+  fs::path src = dir.path() / "pkg";
+  const std::string repeated(50000, 'p');
+  WriteFile(src / "word" / "media" / "diagram1.png", repeated);
+  WriteFile(src / "word" / "document.xml", repeated);
+  std::string archive = (dir.path() / "out.docx").string();
+  ASSERT_FALSE(render::Zip(src.string(), archive).has_value());
+
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& [name, method] : {std::pair{"word/media/diagram1.png", ZIP_CM_STORE},
+                                     std::pair{"word/document.xml", ZIP_CM_DEFLATE}}) {
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(za, name, 0, &st), 0) << name;
+    EXPECT_EQ(st.comp_method, method) << name;
+  }
+  zip_close(za);
+  fs::path back = dir.path() / "back";
+  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_EQ(ReadFile(back / "word" / "media" / "diagram1.png"), repeated);
+  EXPECT_EQ(ReadFile(back / "word" / "document.xml"), repeated);
+}
+
 TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
   struct Case {
     const char* evil;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "fixture.h"
@@ -64,9 +65,9 @@ TEST(StoreOpen, CreatesOwnerOnlyFileWithNineEmptyTables) {
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report",
                                       "sys_columns", "sys_indexes", "sys_index_columns",
-                                      "sys_foreign_keys", "sys_foreign_key_columns"}));
+                                      "sys_foreign_keys", "sys_foreign_key_columns", "sys_gen_files"}));
   for (auto t : {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns", "sys_indexes",
-                 "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns"})
+                 "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns", "sys_gen_files"})
     EXPECT_EQ(db->QueryInt(std::string("SELECT count(*) FROM ") + t), 0) << t;
 }
 
@@ -209,10 +210,26 @@ INSERT INTO biz_report (id, file_name) VALUES (1, 'a.docx');
 )sql";
 
 // Every row of every table named, as text, in id order.
-std::string Rows(Store& db, std::initializer_list<const char*> tables) {
+// The columns of each table, for reading the same columns after a migration
+// that added some.
+std::map<std::string, std::string> ColumnLists(Store& db, std::initializer_list<const char*> tables) {
+  std::map<std::string, std::string> out;
+  for (const char* t : tables) {
+    std::string& list = out[t];
+    db.Query(std::string("SELECT name FROM pragma_table_info('") + t + "')", {}, [&](const Row& r) {
+      list += (list.empty() ? "\"" : ",\"") + r.Text(0) + "\"";
+    });
+  }
+  return out;
+}
+
+std::string Rows(Store& db, std::initializer_list<const char*> tables,
+                 const std::map<std::string, std::string>& columns = {}) {
   std::string out;
   for (const char* t : tables) {
-    db.Query(std::string("SELECT * FROM ") + t + " ORDER BY id", {}, [&](const Row& r) {
+    auto listed = columns.find(t);
+    std::string shown = listed == columns.end() ? "*" : listed->second;
+    db.Query("SELECT " + shown + " FROM " + t + " ORDER BY id", {}, [&](const Row& r) {
       out += t;
       for (int i = 0; i < r.Count(); ++i) out += "|" + (r.IsNull(i) ? std::string("NULL") : r.Text(i));
       out += "\n";
@@ -227,22 +244,29 @@ TEST(StoreMigration, StoreWithoutKeyTablesGainsThemAndLosesNothing) {
   RawSql(path, kStoreWithoutKeys);
   const auto old = {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns"};
   std::string rowsBefore, layoutBefore;
+  std::map<std::string, std::string> columnsBefore;
   {
     auto before = Store::Open(path);
     rowsBefore = Rows(*before, old);
+    columnsBefore = ColumnLists(*before, old);
     layoutBefore = before->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master").front();
   }
   auto db = Store::Open(path);
   db->Migrate();
 
-  // The old tables keep their layout and every value; the key tables follow them.
-  EXPECT_EQ(Rows(*db, old), rowsBefore);
-  EXPECT_EQ(db->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master WHERE rowid <= 5").front(),
-            layoutBefore);
+  // The old tables keep every value and their layout, apart from the
+  // columns added since (the TypeScript type of sys_columns, at the end of
+  // its list); the key tables follow them.
+  EXPECT_EQ(Rows(*db, old, columnsBefore), rowsBefore);
+  std::string grown = layoutBefore;
+  const std::string lastColumn = "\"fk_label_name\" text,\"create_time\" datetime,\"update_time\" datetime,\"deleted\" integer DEFAULT 0";
+  ASSERT_NE(grown.rfind(lastColumn), std::string::npos);
+  grown.insert(grown.rfind(lastColumn) + lastColumn.size(), ", \"ts_type\" text");
+  EXPECT_EQ(db->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master WHERE rowid <= 5").front(), grown);
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns",
                                       "sys_indexes", "sys_index_columns", "sys_foreign_keys",
-                                      "sys_foreign_key_columns"}));
+                                      "sys_foreign_key_columns", "sys_gen_files"}));
 
   // The table imported before reads as it did, without keys; it can gain
   // keys, and deleting it takes them along.

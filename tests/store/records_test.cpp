@@ -777,5 +777,21 @@ TEST_F(StoreTest, QueryHelpersBindValues) {
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_tables WHERE table_name=?", {"x' OR '1'='1"}), 0);
 }
 
+// One row per path: a second generation of a path replaces its hash, and a
+// failing batch records none of its files.
+TEST_F(StoreTest, GeneratedFilesKeepOneRowPerPath) {
+  SysGenFile::RecordAll({{{}, "app_gen/codes/a.go", "h1"}, {{}, "app_gen/codes/b.go", "h2"}}, *db);
+  SysGenFile::RecordAll({{{}, "app_gen/codes/a.go", "h3"}}, *db);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_gen_files"), 2);
+  EXPECT_EQ(SysGenFile::FindByPath("app_gen/codes/a.go", *db)->ContentHash, "h3");
+  EXPECT_EQ(SysGenFile::FindByPath("app_gen/codes/b.go", *db)->ContentHash, "h2");
+  EXPECT_FALSE(SysGenFile::FindByPath("app_gen/codes/c.go", *db));
+
+  Sql("CREATE TRIGGER refuse BEFORE INSERT ON sys_gen_files WHEN NEW.file_path='bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(SysGenFile::RecordAll({{{}, "app_gen/codes/b.go", "h4"}, {{}, "bad", "h5"}}, *db), StoreError);
+  EXPECT_EQ(SysGenFile::FindByPath("app_gen/codes/b.go", *db)->ContentHash, "h2");
+}
+
 }  // namespace
 }  // namespace vintrel::store

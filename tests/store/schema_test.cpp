@@ -69,7 +69,7 @@ struct Expect<SysColumns> {
       "id:integer! table_id:integer column_name:text column_comment:text column_type:text "
       "column_default:text COLUMN_KEY:text go_type:text go_field:text json_field:text "
       "java_type:text is_increment:text is_required:text is_insert:text is_edit:text "
-      "is_list:text is_query:text query_type:text html_type:text dict_type:text sort:integer "
+      "is_list:text is_query:text query_type:text html_type:text ts_type:text dict_type:text sort:integer "
       "list:text super_column:numeric usable_column:numeric increment:numeric insert:numeric "
       "edit:numeric query:numeric remark:text fk_table_name:text fk_table_name_class:text "
       "fk_table_name_package:text fk_label_id:text fk_label_name:text create_time:datetime "
@@ -77,13 +77,13 @@ struct Expect<SysColumns> {
   static constexpr std::string_view json =
       "id tableId columnName columnComment columnType columnDefault columnKey goType goField "
       "jsonField javaType isIncrement isRequired isInsert isEdit isList isQuery queryType "
-      "htmlType dictType sort list superColumn usableColumn increment insert edit query remark "
+      "htmlType tsType dictType sort list superColumn usableColumn increment insert edit query remark "
       "fkTableName fkTableNameClass fkTableNamePackage fkCol fkLabelId fkLabelName createTime "
       "updateTime deleted";
   static constexpr std::string_view form =
       "id TableId ColumnName ColumnComment ColumnType ColumnDefault ColumnKey GoType GoField "
       "JsonField JavaType IsIncrement IsRequired IsInsert IsEdit IsList IsQuery QueryType "
-      "HtmlType DictType Sort List SuperColumn UsableColumn Increment Insert Edit Query Remark "
+      "HtmlType TsType DictType Sort List SuperColumn UsableColumn Increment Insert Edit Query Remark "
       "FkTableName FkTableNameClass FkTableNamePackage FkLabelId FkLabelName CreateTime "
       "UpdateTime Deleted";
 };
@@ -153,6 +153,15 @@ struct Expect<SysForeignKeyColumns> {
       "id ForeignKeyId ColumnName RefColumnName CreateTime UpdateTime Deleted";
 };
 
+template <>
+struct Expect<SysGenFile> {
+  static constexpr std::string_view columns =
+      "id:integer! file_path:text content_hash:text create_time:datetime update_time:datetime "
+      "deleted:integer=0";
+  static constexpr std::string_view json = "id filePath contentHash createTime updateTime deleted";
+  static constexpr std::string_view form = "id FilePath ContentHash CreateTime UpdateTime Deleted";
+};
+
 template <class M>
 constexpr bool kScalar = std::is_same_v<M, std::string> || std::is_same_v<M, int64_t> ||
                          std::is_same_v<M, bool> || std::is_same_v<M, Time>;
@@ -217,7 +226,7 @@ template <class R>
 class RecordTest : public StoreTest {};
 
 using Records = ::testing::Types<SysDb, SysTables, SysColumns, BizMember, Report, SysIndexes,
-                                 SysIndexColumns, SysForeignKeys, SysForeignKeyColumns>;
+                                 SysIndexColumns, SysForeignKeys, SysForeignKeyColumns, SysGenFile>;
 TYPED_TEST_SUITE(RecordTest, Records);
 
 TYPED_TEST(RecordTest, FreshFileHasExactLayout) {

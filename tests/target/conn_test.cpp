@@ -8,6 +8,7 @@
 #include "store/records.h"
 #include "store/store.h"
 #include "target/conn.h"
+#include "target/doris/doris_catalog.h"
 #include "target_env.h"
 
 namespace vintrel::test {
@@ -260,6 +261,26 @@ TEST_F(ConnCacheTest, OwnDbConnOpensOnFirstUse) {
   target::Pool& pool = c.GetOrmDB();
   EXPECT_EQ(&pool, c.orm.get());
   EXPECT_EQ(&c.GetOrmDB(), &pool);
+}
+
+// Stored profiles carry "mysql", empty text or older spellings: only exactly
+// "doris" leaves the MySQL kind.
+TEST(CatalogKinds, ProfileTypeChoosesTheKind) {
+  struct Case {
+    std::string dbType, wantKind;
+  } cases[] = {{"mysql", "mysql"}, {"doris", "doris"}, {"", "mysql"}, {"Doris", "mysql"}, {"mariadb", "mysql"}};
+  for (const auto& c : cases) EXPECT_EQ(target::KindOf(c.dbType).dbType, c.wantKind) << c.dbType;
+}
+
+TEST_F(ConnCacheTest, CatalogueOpensThePoolAndFollowsTheKind) {
+  DbConn c = FixtureConn();
+  target::Catalog& catalog = c.GetCatalog();
+  EXPECT_TRUE(c.orm) << "the MySQL kinds read through the connection's pool";
+  EXPECT_EQ(&c.GetCatalog(), &catalog);
+  EXPECT_EQ(dynamic_cast<target::DorisCatalog*>(&catalog), nullptr);
+  DbConn d = FixtureConn();
+  d.DbType = "doris";
+  EXPECT_NE(dynamic_cast<target::DorisCatalog*>(&d.GetCatalog()), nullptr);
 }
 
 TEST(TestConnInstance, LeavesNothingOpenOrCached) {

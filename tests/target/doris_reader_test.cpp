@@ -1,13 +1,13 @@
 // The Doris catalogue reader: the merge rules on their own, and the reader
 // against the Doris-like server through the real client library.
-#include "target/catalog.h"
+#include "target/doris/doris_catalog.h"
 #include "target_env.h"
 
 namespace vintrel::test {
 namespace {
 
 using target::DBColumn;
-using target::DorisTableService;
+using target::DorisCatalog;
 using target::MysqlTable;
 using target::TargetError;
 
@@ -40,13 +40,13 @@ TEST(MergeCols, ShowColumnsDecideKeyAndExtra) {
       {"no records at all", Col("a", "PRI", "e", "c"), {}, "", "e", "c"},
   };
   for (const auto& c : cases) {
-    auto got = DorisTableService::mergeCols({c.catalogue}, c.show);
+    auto got = DorisCatalog::MergeCols({c.catalogue}, c.show);
     ASSERT_EQ(got.size(), 1u) << c.label;
     EXPECT_EQ(got[0].ColumnKey, c.wantKey) << c.label;
     EXPECT_EQ(got[0].Extra, c.wantExtra) << c.label;
     EXPECT_EQ(got[0].ColumnComment, c.wantComment) << c.label;
   }
-  auto kept = DorisTableService::mergeCols({Col("x", "", "", ""), Col("y", "", "", "")}, {Col("z", "true", "SUM", "")});
+  auto kept = DorisCatalog::MergeCols({Col("x", "", "", ""), Col("y", "", "", "")}, {Col("z", "true", "SUM", "")});
   ASSERT_EQ(kept.size(), 2u) << "show-columns records of other names are dropped";
   EXPECT_EQ(kept[0].ColumnName, "x");
   EXPECT_EQ(kept[1].ColumnName, "y");
@@ -73,6 +73,9 @@ class DorisReaderTest : public ::testing::Test {
   target::DbConn conn_;
 };
 
+// The catalogue the registry chose for a "doris" profile, as the Doris kind.
+DorisCatalog& Doris(target::DbConn& conn) { return dynamic_cast<DorisCatalog&>(conn.GetCatalog()); }
+
 const DBColumn& Named(const std::vector<DBColumn>& cols, const std::string& name) {
   for (const auto& c : cols)
     if (c.ColumnName == name) return c;
@@ -82,7 +85,7 @@ const DBColumn& Named(const std::vector<DBColumn>& cols, const std::string& name
 }
 
 TEST_F(DorisReaderTest, AllTablesWithMergedColumns) {
-  auto tables = DorisTableService::ListAllTables(conn_, true);
+  auto tables = conn_.GetCatalog().ListAllTables(true);
   ASSERT_EQ(tables.size(), 3u);
   const MysqlTable& sales = tables[0];
   EXPECT_EQ(sales.TableName, "sales");
@@ -124,21 +127,21 @@ TEST_F(DorisReaderTest, AllTablesWithMergedColumns) {
   EXPECT_EQ(fake_->Count("QUERY SHOW COLUMNS FROM "), 3) << fake_->Log();
   EXPECT_NE(fake_->Log().find("QUERY SHOW COLUMNS FROM `we``ird name`\n"), std::string::npos) << fake_->Log();
 
-  auto bare = DorisTableService::ListAllTables(conn_, false);
+  auto bare = conn_.GetCatalog().ListAllTables(false);
   ASSERT_EQ(bare.size(), 3u);
   EXPECT_FALSE(bare[0].DBColumns.has_value());
 }
 
 TEST_F(DorisReaderTest, ColumnsKeepTheServersOrder) {
-  auto cols = DorisTableService::ListColFromMysql(conn_, "we`ird name");
+  auto cols = conn_.GetCatalog().ListColumns("we`ird name");
   ASSERT_EQ(cols.size(), 2u);
   EXPECT_EQ(cols[0].ColumnName, "b");
   EXPECT_EQ(cols[1].ColumnName, "a");
   EXPECT_EQ(cols[1].ColumnKey, "true");
   EXPECT_EQ(cols[0].ColumnKey, "false");
-  EXPECT_TRUE(DorisTableService::ListColFromMysql(conn_, "vanished").empty());
+  EXPECT_TRUE(conn_.GetCatalog().ListColumns("vanished").empty());
 
-  auto show = DorisTableService::listColFromMysqlByShowCol(conn_, "sales");
+  auto show = Doris(conn_).ShowColumns("sales");
   ASSERT_EQ(show.size(), 5u);
   EXPECT_EQ(show[2].ColumnName, "amount");
   EXPECT_EQ(show[2].ColumnType, "decimal(18,2)");
@@ -149,11 +152,11 @@ TEST_F(DorisReaderTest, ColumnsKeepTheServersOrder) {
   EXPECT_EQ(show[2].TableSchema, "demo");
   EXPECT_EQ(show[2].TableName, "sales");
   EXPECT_EQ(show[2].ColumnComment, "");
-  EXPECT_THROW(DorisTableService::listColFromMysqlByShowCol(conn_, "broken_show"), TargetError);
+  EXPECT_THROW(Doris(conn_).ShowColumns("broken_show"), TargetError);
 }
 
 TEST_F(DorisReaderTest, IndexesFromTheShowIndexAnswer) {
-  auto keys = DorisTableService::ListKeys(conn_, {"sales", "we`ird name", "broken_show", "vanished"});
+  auto keys = conn_.GetCatalog().ListKeys({"sales", "we`ird name", "broken_show", "vanished"});
   // Tables without indexes, and tables whose answer fails, have no entry.
   ASSERT_EQ(keys.size(), 1u);
   const auto& sales = keys.at("sales");
@@ -165,17 +168,16 @@ TEST_F(DorisReaderTest, IndexesFromTheShowIndexAnswer) {
   // One statement per table, the name quoted.
   EXPECT_EQ(fake_->Count("QUERY SHOW INDEX FROM "), 4) << fake_->Log();
   EXPECT_NE(fake_->Log().find("QUERY SHOW INDEX FROM `we``ird name`\n"), std::string::npos) << fake_->Log();
-  EXPECT_TRUE(DorisTableService::ListKeys(conn_, {}).empty());
+  EXPECT_TRUE(conn_.GetCatalog().ListKeys({}).empty());
 }
 
 TEST_F(DorisReaderTest, OneTableByNameWithBoundValues) {
-  auto& pool = conn_.GetOrmDB();
-  auto sales = DorisTableService::GetMysqlTable(pool, "sales", "demo");
+  auto sales = conn_.GetCatalog().GetTable("sales");
   ASSERT_TRUE(sales.has_value());
   EXPECT_EQ(sales->TableComment, "销售汇总 😀");
-  EXPECT_FALSE(DorisTableService::GetMysqlTable(pool, "missing", "demo").has_value());
-  EXPECT_FALSE(DorisTableService::GetMysqlTable(pool, "", "demo").has_value()) << "an empty name finds nothing";
-  auto quoted = DorisTableService::GetMysqlTable(pool, "t", "o'brien");
+  EXPECT_FALSE(conn_.GetCatalog().GetTable("missing").has_value());
+  EXPECT_FALSE(conn_.GetCatalog().GetTable("").has_value()) << "an empty name finds nothing";
+  auto quoted = DorisCatalog(conn_.orm, "o'brien").GetTable("t");
   ASSERT_TRUE(quoted.has_value());
   EXPECT_EQ(quoted->TableComment, "quoted schema");
 }

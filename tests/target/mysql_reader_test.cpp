@@ -2,7 +2,7 @@
 #include <regex>
 #include <set>
 
-#include "target/catalog.h"
+#include "target/mysql/mysql_catalog.h"
 #include "target_env.h"
 
 namespace vintrel::test {
@@ -10,7 +10,7 @@ namespace {
 
 using target::DBColumn;
 using target::MysqlTable;
-using target::MysqlTableService;
+using target::MysqlCatalog;
 using target::TargetError;
 
 class MysqlReaderTest : public ::testing::Test {
@@ -46,7 +46,7 @@ TEST_F(MysqlReaderTest, PagesAndFilters) {
   };
   for (const auto& c : cases) {
     PageReq page{c.pageIndex, c.pageSize};
-    auto got = MysqlTableService::ListTables(paging_, c.filter, page);
+    auto got = paging_.GetCatalog().ListTables(c.filter, page);
     std::string label = "filter '" + c.filter + "' page " + std::to_string(c.pageIndex) + "/" +
                         std::to_string(c.pageSize);
     EXPECT_EQ(got.list.size(), c.wantRows) << label;
@@ -57,14 +57,14 @@ TEST_F(MysqlReaderTest, PagesAndFilters) {
   std::set<std::string> seen;
   for (int64_t i = 1; i <= 3; ++i) {
     PageReq page{i, 10};
-    for (const auto& n : Names(MysqlTableService::ListTables(paging_, "", page).list)) EXPECT_TRUE(seen.insert(n).second) << n;
+    for (const auto& n : Names(paging_.GetCatalog().ListTables("", page).list)) EXPECT_TRUE(seen.insert(n).second) << n;
   }
   EXPECT_EQ(seen.size(), 24u);
 }
 
 TEST_F(MysqlReaderTest, TableRowsAreTextWithoutColumns) {
   PageReq page{0, 0};
-  auto got = MysqlTableService::ListTables(conn_, "user", page);
+  auto got = conn_.GetCatalog().ListTables("user", page);
   EXPECT_EQ(got.count, 3);  // sys_user, user_role, v_active_user
   std::map<std::string, MysqlTable> byName;
   for (const auto& t : got.list) byName[t.TableName] = t;
@@ -93,7 +93,7 @@ TEST_F(MysqlReaderTest, TableRowsAreTextWithoutColumns) {
 }
 
 TEST_F(MysqlReaderTest, ColumnsOfRealTypesAreTheServersText) {
-  auto cols = MysqlTableService::ListColFromMysql(conn_, "sys_user");
+  auto cols = conn_.GetCatalog().ListColumns("sys_user");
   std::vector<DBColumn> want = {
       {"vintrel_fixture", "sys_user", "id", "", "NO", "bigint", "", "", "bigint(20) unsigned", "PRI",
        "auto_increment", "用户ID"},
@@ -117,24 +117,24 @@ TEST_F(MysqlReaderTest, ColumnsOfRealTypesAreTheServersText) {
   ASSERT_EQ(cols.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(DumpJson(target::ToJson(cols[i])), DumpJson(target::ToJson(want[i])));
 
-  auto role = MysqlTableService::ListColFromMysql(conn_, "user_role");
+  auto role = conn_.GetCatalog().ListColumns("user_role");
   ASSERT_EQ(role.size(), 3u);
   EXPECT_EQ(role[0].ColumnKey, "PRI");
   EXPECT_EQ(role[1].ColumnKey, "PRI");
   EXPECT_EQ(role[2].ColumnKey, "");
 
   std::vector<std::string> order;
-  for (const auto& c : MysqlTableService::ListColFromMysql(conn_, "event_log")) order.push_back(c.ColumnName);
+  for (const auto& c : conn_.GetCatalog().ListColumns("event_log")) order.push_back(c.ColumnName);
   EXPECT_EQ(order, (std::vector<std::string>{"id", "logged_at", "message", "level"}));
 
-  auto odd = MysqlTableService::ListColFromMysql(conn_, "odd`name table");
+  auto odd = conn_.GetCatalog().ListColumns("odd`name table");
   ASSERT_EQ(odd.size(), 2u);
   EXPECT_EQ(odd[1].ColumnName, "note`s");
   EXPECT_EQ(odd[1].ColumnDefault, "'n/a'");
 
-  EXPECT_TRUE(MysqlTableService::ListColFromMysql(conn_, "no_such_table").empty());
+  EXPECT_TRUE(conn_.GetCatalog().ListColumns("no_such_table").empty());
   try {
-    MysqlTableService::ListColFromMysql(conn_, "");
+    conn_.GetCatalog().ListColumns("");
     ADD_FAILURE() << "empty name accepted";
   } catch (const TargetError& e) {
     EXPECT_STREQ(e.what(), "table name cannot be empty！");
@@ -142,64 +142,62 @@ TEST_F(MysqlReaderTest, ColumnsOfRealTypesAreTheServersText) {
 }
 
 TEST_F(MysqlReaderTest, OneTableByName) {
-  auto& pool = conn_.GetOrmDB();
-  auto odd = MysqlTableService::GetMysqlTable(pool, "odd`name table", "vintrel_fixture");
+  auto odd = conn_.GetCatalog().GetTable("odd`name table");
   ASSERT_TRUE(odd.has_value());
   EXPECT_EQ(odd->TableComment, "needs quoting");
   EXPECT_FALSE(odd->DBColumns.has_value());
-  EXPECT_FALSE(MysqlTableService::GetMysqlTable(pool, "sys_user", "vintrel_paging").has_value());
-  EXPECT_FALSE(MysqlTableService::GetMysqlTable(pool, "x' OR '1'='1", "vintrel_fixture").has_value());
-  EXPECT_THROW(MysqlTableService::GetMysqlTable(pool, "", "vintrel_fixture"), TargetError);
+  EXPECT_FALSE(MysqlCatalog(conn_.orm, "vintrel_paging").GetTable("sys_user").has_value());
+  EXPECT_FALSE(conn_.GetCatalog().GetTable("x' OR '1'='1").has_value());
+  EXPECT_THROW(conn_.GetCatalog().GetTable(""), TargetError);
 }
 
 TEST_F(MysqlReaderTest, AllTablesReadColumnsInOneQuery) {
   auto& pool = conn_.GetOrmDB();
   uint64_t before = pool.QueriesSent();
-  auto all = MysqlTableService::ListAllTables(conn_, true);
+  auto all = conn_.GetCatalog().ListAllTables(true);
   EXPECT_EQ(pool.QueriesSent() - before, 2u) << "one query for the tables, one for all their columns";
   EXPECT_EQ(all.size(), 5u);
   for (const auto& t : all) {
     ASSERT_TRUE(t.DBColumns.has_value()) << t.TableName;
-    auto one = MysqlTableService::ListColFromMysql(conn_, t.TableName);
+    auto one = conn_.GetCatalog().ListColumns(t.TableName);
     EXPECT_EQ(*t.DBColumns, one) << t.TableName;
     EXPECT_FALSE(one.empty()) << t.TableName;
   }
-  auto bare = MysqlTableService::ListAllTables(conn_, false);
+  auto bare = conn_.GetCatalog().ListAllTables(false);
   ASSERT_EQ(Names(bare), Names(all));
   for (const auto& t : bare) EXPECT_FALSE(t.DBColumns.has_value());
 }
 
 TEST_F(MysqlReaderTest, CreateStatements) {
-  std::string user = MysqlTableService::GetTablesCreateSQL(conn_, "sys_user");
+  std::string user = conn_.GetCatalog().CreateSql("sys_user");
   EXPECT_EQ(user.rfind("CREATE TABLE `sys_user` (", 0), 0u) << user;
   EXPECT_NE(user.find("COMMENT='用户信息表 — it''s \"users\"'"), std::string::npos) << user;
-  EXPECT_EQ(MysqlTableService::GetTablesCreateSQL(conn_, "odd`name table").rfind("CREATE TABLE `odd``name table`", 0),
+  EXPECT_EQ(conn_.GetCatalog().CreateSql("odd`name table").rfind("CREATE TABLE `odd``name table`", 0),
             0u);
-  EXPECT_EQ(MysqlTableService::GetTablesCreateSQL(conn_, "v_active_user"), "") << "a view has no Create Table";
+  EXPECT_EQ(conn_.GetCatalog().CreateSql("v_active_user"), "") << "a view has no Create Table";
   try {
-    MysqlTableService::GetTablesCreateSQL(conn_, "no_such_table");
+    conn_.GetCatalog().CreateSql("no_such_table");
     ADD_FAILURE() << "missing table gave a statement";
   } catch (const TargetError& e) {
     EXPECT_EQ(e.code(), 1146u);
     EXPECT_STREQ(e.what(), "Table 'vintrel_fixture.no_such_table' doesn't exist");
   }
   // A name is only ever a name.
-  EXPECT_THROW(MysqlTableService::GetTablesCreateSQL(conn_, "user_role`; DROP TABLE `user_role"), TargetError);
-  EXPECT_EQ(MysqlTableService::ListColFromMysql(conn_, "user_role").size(), 3u);
+  EXPECT_THROW(conn_.GetCatalog().CreateSql("user_role`; DROP TABLE `user_role"), TargetError);
+  EXPECT_EQ(conn_.GetCatalog().ListColumns("user_role").size(), 3u);
 }
 
 TEST_F(MysqlReaderTest, CommentChangeStoresTheTextAsWritten) {
-  auto& pool = conn_.GetOrmDB();
   const std::string comments[] = {"it's \"new\" \\ 注释", "'; DROP TABLE user_role; -- ", ""};
   for (const auto& text : comments) {
-    MysqlTableService::AlterTableComment(conn_, "odd`name table", text);
-    EXPECT_EQ(MysqlTableService::GetMysqlTable(pool, "odd`name table", "vintrel_fixture")->TableComment, text);
+    conn_.GetCatalog().AlterTableComment("odd`name table", text);
+    EXPECT_EQ(conn_.GetCatalog().GetTable("odd`name table")->TableComment, text);
   }
-  MysqlTableService::AlterTableComment(conn_, "odd`name table", "needs quoting");
-  EXPECT_EQ(MysqlTableService::ListColFromMysql(conn_, "user_role").size(), 3u);
+  conn_.GetCatalog().AlterTableComment("odd`name table", "needs quoting");
+  EXPECT_EQ(conn_.GetCatalog().ListColumns("user_role").size(), 3u);
 
   ::testing::internal::CaptureStdout();
-  MysqlTableService::AlterTableComment(conn_, "user_role", "用户和角色关联表");
+  conn_.GetCatalog().AlterTableComment("user_role", "用户和角色关联表");
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("=====================>ALTER TABLE `user_role` COMMENT '用户和角色关联表'"), std::string::npos) << out;
 }
@@ -209,14 +207,14 @@ TEST_F(MysqlReaderTest, RejectedCommentChangeThrowsTheServersError) {
   reader.User = MariaDb::kReader;
   reader.Pwd = MariaDb::kReaderPassword;
   try {
-    MysqlTableService::AlterTableComment(reader, "sys_user", "x");
+    reader.GetCatalog().AlterTableComment("sys_user", "x");
     ADD_FAILURE() << "change accepted";
   } catch (const TargetError& e) {
     EXPECT_EQ(e.code(), 1142u);
     EXPECT_NE(std::string(e.what()).find("ALTER command denied to user 'reader'@'127.0.0.1'"), std::string::npos)
         << e.what();
   }
-  EXPECT_THROW(MysqlTableService::AlterTableComment(conn_, "no_such_table", "x"), TargetError);
+  EXPECT_THROW(conn_.GetCatalog().AlterTableComment("no_such_table", "x"), TargetError);
 }
 
 // Keys the catalogue describes in every shape: composite, prefix and
@@ -277,7 +275,7 @@ TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
   target::DbConn conn = FixtureConn("vintrel_keys");
   auto& pool = conn.GetOrmDB();
   uint64_t before = pool.QueriesSent();
-  auto keys = MysqlTableService::ListKeys(conn);
+  auto keys = conn.GetCatalog().ListKeys();
   EXPECT_EQ(pool.QueriesSent() - before, 3u) << "one statement per catalogue view, whatever the number of tables";
 
   // Tables and views without keys have no entry.
@@ -310,11 +308,11 @@ TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
                 {"child", "fk_child_self", "vintrel_keys", "child", "RESTRICT", "RESTRICT", {{"parent_id", "id"}}}}));
 
   // Named tables only; no statement for no names.
-  auto some = MysqlTableService::ListKeys(conn, {"parent", "plain", "v", "missing"});
+  auto some = conn.GetCatalog().ListKeys({"parent", "plain", "v", "missing"});
   ASSERT_EQ(some.size(), 1u);
   EXPECT_EQ(some.at("parent").Indexes, parent.Indexes);
   before = pool.QueriesSent();
-  EXPECT_TRUE(MysqlTableService::ListKeys(conn, {}).empty());
+  EXPECT_TRUE(conn.GetCatalog().ListKeys({}).empty());
   EXPECT_EQ(pool.QueriesSent(), before);
 }
 
@@ -328,7 +326,7 @@ TEST(SakilaSchema, KeysStoredExactlyAsTheCatalogueSays) {
   REQUIRE_MARIADB();
   if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
   target::DbConn conn = FixtureConn("sakila");
-  auto keys = MysqlTableService::ListKeys(conn);
+  auto keys = conn.GetCatalog().ListKeys();
   std::multiset<std::string> got;
   for (const auto& [table, k] : keys) {
     for (const auto& i : k.Indexes)
@@ -356,7 +354,7 @@ TEST(SakilaSchema, ReadEndToEnd) {
   REQUIRE_MARIADB();
   if (!SakilaLoaded()) GTEST_SKIP() << "skipped: ../shared/fixtures/sakila-schema.sql is absent";
   target::DbConn conn = FixtureConn("sakila");
-  auto all = MysqlTableService::ListAllTables(conn, true);
+  auto all = conn.GetCatalog().ListAllTables(true);
   std::set<std::string> names;
   for (const auto& t : all) names.insert(t.TableName);
   EXPECT_EQ(all.size(), 23u);  // 16 tables, 7 views
@@ -365,14 +363,14 @@ TEST(SakilaSchema, ReadEndToEnd) {
     EXPECT_EQ(names.count(n), 1u) << n;
 
   PageReq page{0, 0};
-  EXPECT_EQ(MysqlTableService::ListTables(conn, "", page).count, 23);
+  EXPECT_EQ(conn.GetCatalog().ListTables("", page).count, 23);
 
   size_t views = 0;
   for (const auto& t : all) {
     ASSERT_TRUE(t.DBColumns.has_value());
     EXPECT_FALSE(t.DBColumns->empty()) << t.TableName;
-    EXPECT_EQ(*t.DBColumns, MysqlTableService::ListColFromMysql(conn, t.TableName)) << t.TableName;
-    std::string sql = MysqlTableService::GetTablesCreateSQL(conn, t.TableName);
+    EXPECT_EQ(*t.DBColumns, conn.GetCatalog().ListColumns(t.TableName)) << t.TableName;
+    std::string sql = conn.GetCatalog().CreateSql(t.TableName);
     if (t.TableComment == "VIEW") {
       ++views;
       EXPECT_EQ(sql, "") << t.TableName;
@@ -383,7 +381,7 @@ TEST(SakilaSchema, ReadEndToEnd) {
   EXPECT_EQ(views, 7u);
 
   auto byName = [&](const std::string& table, const std::string& column) {
-    for (const auto& c : MysqlTableService::ListColFromMysql(conn, table))
+    for (const auto& c : conn.GetCatalog().ListColumns(table))
       if (c.ColumnName == column) return c;
     ADD_FAILURE() << table << "." << column << " missing";
     return DBColumn{};

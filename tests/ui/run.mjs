@@ -25,6 +25,8 @@ import './cases/sys-db.mjs';
 import './cases/workspace.mjs';
 import './cases/edit-table.mjs';
 import './cases/profile.mjs';
+import './cases/code-diff.mjs';
+import './cases/sync.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repoRoot = path.resolve(here, '../..');

@@ -15,6 +15,18 @@ function profileForm(page) {
   return dialog(page, '新建');
 }
 
+// The page without profiles and the form opened from the new-profile tile;
+// the page's requests from then on are recorded.
+async function openFreshForm(page, base, api) {
+  await removeAllProfiles(api);
+  const requests = recordRequests(page);
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').click();
+  const form = profileForm(page);
+  await form.waitFor();
+  return { form, requests };
+}
+
 async function cardTitles(page) {
   return (await page.locator('.db-card .arco-card-meta-title').allInnerTexts()).map((s) => s.trim());
 }
@@ -75,16 +87,67 @@ test('connections: type choice sets default ports and refuses clickhouse', { nee
   await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
 });
 
+test('connections: the form shows the fields of each kind, and cards its icon', { needs: [STATIC, LIST, SAVE, DEL] }, async ({ page, base, api, screenshots }) => {
+  const { form, requests } = await openFreshForm(page, base, api);
+  const port = form.getByPlaceholder('请输入端口');
+  const labels = async () => (await form.locator('.arco-form-item-label').allInnerTexts()).map((s) => s.replace(/\s+/g, ''));
+  const choose = (label) => form.locator('.arco-radio-button', { hasText: label }).click();
+  const confirm = () => form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+  const serverFields = ['数据库类型', '主机', '端口', '数据库', '用户名', '密码', '备注信息'];
+  for (const kind of ['mysql', 'doris', 'postgresql', 'sqlite', 'clickhouse'])
+    assertEqual(await form.locator('.arco-radio-button', { hasText: kind }).locator('img.db-type-icon').count(), 1, `${kind} icon in the choice`);
+
+  // PostgreSQL: its port, and a schema field with its default.
+  await choose('postgresql');
+  await until('postgres port', async () => (await port.inputValue()) === '5432');
+  assertEqual(await labels(), ['数据库类型', '主机', '端口', '数据库', '模式', '用户名', '密码', '备注信息'], 'postgres fields');
+  const schema = form.getByPlaceholder('请输入模式名称（默认 public）');
+  assertEqual(await schema.inputValue(), 'public', 'default schema');
+  await shoot(page, screenshots, 'admin-form-postgres');
+
+  // SQLite: only the database file; no server, user or password.
+  await choose('sqlite');
+  await until('sqlite fields', async () => (await labels()).join() === '数据库类型,数据库文件,备注信息');
+  assertEqual(await form.locator('input[type="password"]').count(), 0, 'no password field');
+  await form.getByPlaceholder('请输入数据库文件路径').fill('/data/app.db');
+  await form.getByPlaceholder('请输入备注信息').fill('file-db');
+  await shoot(page, screenshots, 'admin-form-sqlite');
+  await confirm();
+  await until('sqlite card', async () => (await cardTitles(page)).includes('/data/app.db'));
+  const [file] = await api.listDB();
+  assertEqual([file.dbType, file.dbName, file.host, String(file.port), file.user], ['sqlite', '/data/app.db', '', '', ''], 'stored sqlite profile');
+
+  // Back to a server kind: its fields return and the schema goes again.
+  await page.locator('.new-tile').click();
+  await form.waitFor();
+  await choose('mysql');
+  await until('mysql fields', async () => (await labels()).join() === serverFields.join());
+  assertEqual(await port.inputValue(), '3306', 'mysql port');
+
+  // A PostgreSQL profile sends its schema; a MySQL one sends none.
+  await choose('postgresql');
+  await until('schema field', async () => (await labels()).includes('模式'));
+  await form.getByPlaceholder('请输入主机地址').fill('127.0.0.1');
+  await form.getByPlaceholder('请输入数据库名称').fill('pgdb');
+  await schema.fill('sales');
+  await form.getByPlaceholder('请输入备注信息').fill('pg-db');
+  await confirm();
+  await until('postgres card', async () => (await cardTitles(page)).includes('pgdb'));
+  const saves = requests.filter((r) => r.path === '/api/tools/saveDB').map((r) => new URLSearchParams(r.body));
+  assertEqual(saves.map((b) => [b.get('dbType'), b.get('schemaName'), b.get('port')]), [['sqlite', '', ''], ['postgres', 'sales', '5432']], 'saved kinds');
+
+  const icons = [];
+  for (const card of await page.locator('.db-card').all())
+    icons.push([(await card.locator('.arco-card-meta-title').innerText()).trim(), await card.locator('img.db-type-icon').getAttribute('alt')]);
+  assertEqual(icons.sort(), [['/data/app.db', 'sqlite'], ['pgdb', 'postgres']], 'card icons');
+  await shoot(page, screenshots, 'admin-cards-kinds');
+});
+
 test(
   'connections: create, test, edit, copy and delete a profile; no password in any address',
   { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/testConn', 'POST /api/tools/copyConn'], fixtures: ['mariadb'] },
   async ({ page, base, api, mariadb, screenshots }) => {
-    await removeAllProfiles(api);
-    const requests = recordRequests(page);
-    await openRoute(page, base, '/admin');
-    await page.locator('.new-tile').click();
-    const form = profileForm(page);
-    await form.waitFor();
+    const { form, requests } = await openFreshForm(page, base, api);
     await fillForm(form, { host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'ui-e2e' });
     await form.locator('button', { hasText: '测试' }).click();
     assertEqual(await expectToast(page, 'Test Success！', 20000), 'success', 'test toast');

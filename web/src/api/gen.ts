@@ -1,6 +1,6 @@
 // Document export, code generation and code preview.
-import { requestQuery } from './request';
-import type { GenCodeData, IdParam, PreviewAnswer, PreviewData } from './types';
+import { requestFile, requestQuery } from './request';
+import type { DiffAnswer, GenCodeData, IdParam, PreviewAnswer, PreviewData } from './types';
 
 export type DocType = 'docx' | 'html' | 'md';
 
@@ -9,9 +9,31 @@ export function genDoc(id: IdParam, typeCode: DocType) {
   return requestQuery<string>('post', '/api/tools/genDoc', { id, typeCode });
 }
 
-/** Writes the generated code of the imported table `id`. */
-export function genCode(id: number) {
-  return requestQuery<GenCodeData>('post', '/api/tools/genCode', { id });
+/**
+ * Writes the generated code of the imported table `id`; with `keepEdited`,
+ * files edited by hand since they were generated are left alone (the
+ * answer's warnings name them).
+ */
+export function genCode(id: number, keepEdited = false) {
+  return requestQuery<GenCodeData>('post', '/api/tools/genCode', { id, keep: keepEdited ? 'changed' : undefined });
+}
+
+/** Each generated file of table `id` beside the one under app_gen/codes. */
+export function diffCode(id: number) {
+  return requestQuery<DiffAnswer>('post', '/api/tools/diffCode', { id });
+}
+
+/** The generated tree of the tables `ids` as a ZIP file, saved by the browser. */
+export async function downloadCodeZip(ids: number[]) {
+  const file = await requestFile('/api/tools/genCodeZip', { ids: ids.join(',') });
+  const url = URL.createObjectURL(file.blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = file.name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
 export function previewCode(id: number) {

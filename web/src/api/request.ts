@@ -76,3 +76,52 @@ export async function requestJson<T>(url: string, data: unknown): Promise<Envelo
   const res = await client.post<Envelope<T>>(url, data);
   return res.data;
 }
+
+/** A file a GET answered, with the name its Content-Disposition gives. */
+export interface FileAnswer {
+  blob: Blob;
+  name: string;
+}
+
+/** The file name of a Content-Disposition value: filename* (UTF-8) before filename. */
+export function attachmentName(header: string | null): string {
+  if (!header) return 'download';
+  const extended = /filename\*=UTF-8''([^;]+)/i.exec(header);
+  if (extended) {
+    try {
+      return decodeURIComponent(extended[1].trim());
+    } catch {
+      // fall back to the plain name
+    }
+  }
+  const plain = /filename="([^"]*)"/i.exec(header) ?? /filename=([^;]+)/i.exec(header);
+  return plain ? plain[1].trim() : 'download';
+}
+
+/**
+ * GETs a file with `params` in the query. A refusal comes as the envelope
+ * instead of the file: it is shown as an error toast and rejects, as every
+ * other call does.
+ */
+export async function requestFile(url: string, params?: Params): Promise<FileAnswer> {
+  const query = new URLSearchParams(present(params)).toString();
+  let res: Response;
+  try {
+    res = await fetch(query ? `${url}?${query}` : url);
+  } catch (error) {
+    Message.error({ content: String((error as Error).message ?? error), duration: TOAST_MS });
+    throw error;
+  }
+  const type = res.headers.get('Content-Type') ?? '';
+  if (!res.ok || type.startsWith('application/json')) {
+    let msg = res.statusText;
+    try {
+      msg = String(((await res.json()) as Envelope).msg ?? msg);
+    } catch {
+      // not an envelope: the status text says it
+    }
+    Message.error({ content: msg, duration: TOAST_MS });
+    throw new Error(msg);
+  }
+  return { blob: await res.blob(), name: attachmentName(res.headers.get('Content-Disposition')) };
+}

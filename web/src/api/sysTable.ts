@@ -53,3 +53,39 @@ export function delTable(ids: number[]) {
 export function clearSysTable() {
   return requestQuery<null>('post', '/api/tools/clearSysTable');
 }
+
+/** One catalogue value of a column that differs from the stored one. */
+export interface ColumnChange {
+  columnName: string;
+  field: string;
+  stored: string;
+  live: string;
+}
+
+/** How a stored table differs from its target's catalogue (or what a sync applied). */
+export interface TableDiff {
+  added: SysColumns[];
+  dropped: SysColumns[];
+  changed: ColumnChange[];
+  tableComment: { stored: string; live: string } | null;
+  missing: boolean;
+}
+
+/** How a profile's stored tables differ from its catalogue. */
+export interface DbDiff {
+  tablesAdded: string[];
+  tablesDropped: string[];
+  tablesChanged: Array<{ tbName: string; id: number; added: number; dropped: number; changed: number }>;
+}
+
+export function diffTable(id: number) {
+  return requestQuery<TableDiff>('post', '/api/tools/diffTable', { id });
+}
+
+export function diffDb(dbId: IdParam) {
+  return requestQuery<DbDiff>('post', '/api/tools/diffDb', { dbId });
+}
+
+export function syncTable(id: number) {
+  return requestQuery<TableDiff>('post', '/api/tools/syncTable', { id });
+}

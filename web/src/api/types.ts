@@ -24,6 +24,8 @@ export interface SysDb extends Model {
   host: string;
   port: string;
   dbName: string;
+  /** The schema of a PostgreSQL profile ("public" when not given). */
+  schemaName?: string;
   remark: string;
   packageName: string;
 }
@@ -46,6 +48,8 @@ export interface SysColumns extends Model {
   queryType: string;
   isRequired: string;
   htmlType: string;
+  /** The TypeScript type; empty on columns imported before it was kept. */
+  tsType?: string;
   dictType: string;
 }
 
@@ -109,3 +113,20 @@ export type PreviewData = Record<string, Record<string, string>>;
 export type PreviewAnswer = Record<string, Record<string, string> | string[]>;
 /** genCode's data: empty text, or the warnings when code was limited or names were rewritten. */
 export type GenCodeData = string | { warnings?: string[] };
+
+/** A generated file beside the one on disk: not there yet, equal, or different. */
+export type FileStatus = 'new' | 'same' | 'changed';
+export interface FileDiff {
+  /** Below app_gen/codes, "/" separated. */
+  path: string;
+  status: FileStatus;
+  /** Changed files: the unified diff from the file on disk to the generated text. */
+  diff?: string;
+  /** Changed files: the file on disk is not what the last generation wrote (edited by hand). */
+  edited?: boolean;
+}
+/** diffCode's data. */
+export interface DiffAnswer {
+  files: FileDiff[];
+  warnings?: string[];
+}

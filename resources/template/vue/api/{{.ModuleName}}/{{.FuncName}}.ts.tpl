@@ -112,4 +112,6 @@ export async function dictOptions(dictType: string) {
   const res = await axios.get('/api/dict/data', { params: { dictType } });
   return (unwrap(res.data) ?? []) as Option[];
 }
-{{- define "tsType"}}{{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}}{{end}}
+{{- /* The column's TypeScript type from the import's type rules; columns
+  imported before the rules gave one derive it from the Go type. */ -}}
+{{- define "tsType"}}{{with .TsType}}{{.}}{{else}}{{if eq .GoType "int" "int64" "int32" "int16" "int8" "uint" "uint64" "uint32" "float64" "float32"}}number{{else if eq .GoType "bool"}}boolean{{else}}string{{end}}{{end}}{{end}}
