@@ -67,7 +67,8 @@ void UseStoreProfiles(std::optional<std::string> password) {
     store::SysDb p;
     p.Id = store::ParseWholeNumber(id).value_or(0);
     p.LoadById();
-    return target::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName};
+    return target::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName,
+                             p.SchemaName};
   });
 }
 

@@ -181,6 +181,10 @@ class Catalog {
   // The table's create statement; the empty text for a view. Throws the
   // server's error (for example for a missing table).
   virtual std::string CreateSql(std::string_view tableName) = 0;
+  // The create statements of the tables named, by table name; a table whose
+  // statement cannot be read is left out. Each CreateSql in turn unless the
+  // kind reads them all at once (PostgreSQL builds them in one query).
+  virtual std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames);
 
   // The indexes and foreign keys of every table of the schema.
   virtual KeysByTable ListKeys() = 0;

@@ -3,6 +3,7 @@
 #include "target/catalog.h"
 #include "target/doris/doris_catalog.h"
 #include "target/mysql/mysql_catalog.h"
+#include "target/postgres/postgres_catalog.h"
 
 namespace vintrel::target {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr CatalogKind kKinds[] = {
     {"mysql", MakeMysqlCatalog},
     {"doris", MakeDorisCatalog},
+    {"postgres", MakePostgresCatalog},
 };
 
 }  // namespace
