@@ -2,6 +2,8 @@
 //
 //   mysql://USER@HOST[:PORT]/DATABASE    MySQL and MariaDB (port 3306 by default)
 //   doris://USER@HOST[:PORT]/DATABASE    Doris, through its MySQL-protocol port (9030 by default)
+//   postgres://USER@HOST[:PORT]/DATABASE[?schema=SCHEMA]
+//                                        PostgreSQL (port 5432, schema "public" by default)
 //
 // USER and DATABASE may be percent-encoded; HOST may be an IPv6 address in
 // brackets. A URL never carries the password: it would show in the process
@@ -26,6 +28,7 @@ struct ConnectionUrl {
   std::string host;  // without brackets
   std::string port;
   std::string database;
+  std::string schema;  // postgres: the schema read ("public" unless given); empty for the other kinds
 
   // The URL written back in its plain form, for messages and profile names:
   // "mysql://vintrel@127.0.0.1:3306/shop".
@@ -35,8 +38,9 @@ struct ConnectionUrl {
 // Reads a connection URL. Throws BadUrl naming the part that is wrong.
 ConnectionUrl ParseConnectionUrl(std::string_view text);
 
-// The plain URL of a profile's fields (the form of ConnectionUrl::Display).
+// The plain URL of a profile's fields (the form of ConnectionUrl::Display);
+// a schema other than empty or "public" is written as "?schema=".
 std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
-                       std::string_view database);
+                       std::string_view database, std::string_view schema = {});
 
 }  // namespace vintrel::cli
