@@ -192,7 +192,8 @@ TablePage PostgresCatalog::ListTables(std::string_view nameFilter, PageReq& page
   std::string where = std::string(kSchemaRelations) + std::string(kListedRelations);
   Params args{pg_->schema()};
   if (!nameFilter.empty()) {
-    where += " AND c.relname LIKE $2 ESCAPE '!'";
+    // Without regard to case, as MySQL compares table names in its catalogue.
+    where += " AND c.relname ILIKE $2 ESCAPE '!'";
     args.emplace_back(LikeContaining(nameFilter));
   }
   std::string sql = std::string(kTableSelect) + where + " ORDER BY c.relname";

@@ -33,6 +33,8 @@ class PostgresCatalog : public Catalog {
  public:
   explicit PostgresCatalog(std::shared_ptr<PgSession> session) : pg_(std::move(session)) {}
 
+  // The filter matches without regard to case (ILIKE), as MySQL's
+  // catalogue compares table names.
   TablePage ListTables(std::string_view nameFilter, PageReq& page) override;
   // Two statements whatever the number of tables; tables by name.
   std::vector<MysqlTable> ListAllTables(bool withCols) override;

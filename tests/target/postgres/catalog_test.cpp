@@ -166,6 +166,8 @@ TEST_F(PgCatalog, PagesAndFiltersTablesAsTyped) {
       {"_r", 1, 10, {"100%_real", "100x_real"}, 2},
       {"%x", 0, 10, {"100%xreal"}, 1},
       {"page_1", 1, 10, {"page_10", "page_11", "page_12"}, 3},
+      {"PAGE_1", 1, 10, {"page_10", "page_11", "page_12"}, 3},
+      {"X_", 1, 10, {"100x_real"}, 1},
       {"'; SELECT 1; --", 1, 10, {}, 0},
   };
   for (const auto& c : cases) {
