@@ -49,7 +49,8 @@ void PgSession::Connect() {
   }
   const std::string connectTimeout = std::to_string(kConnectTimeoutSeconds);
   const std::string writeTimeoutMs = std::to_string(params_.base.ioTimeoutSeconds * 1000);
-  const std::string options = "-c statement_timeout=" + writeTimeoutMs;
+  // Sort memory enough for the columns of a large schema in one sorted answer.
+  const std::string options = "-c statement_timeout=" + writeTimeoutMs + " -c work_mem=32MB";
   const std::string idle = std::to_string(kKeepAliveIdleSeconds);
   const std::string interval = std::to_string(kKeepAliveIntervalSeconds);
   const std::string probes = std::to_string(kKeepAliveProbes);
