@@ -168,6 +168,7 @@ TEST(StoreMigration, OldFileGainsMissingColumnsAndKeepsRows) {
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->Title, "dev");
   EXPECT_EQ(profile->PackageName, "com.vintrel.app");
+  EXPECT_EQ(profile->SchemaName, "public");
 
   // COLUMN_KEY existed in lower case: SQLite names are case-insensitive, so it is kept.
   auto cols = SysColumns::ListColByTableId(4, *db);
