@@ -236,10 +236,15 @@ TEST(StoreMigration, StoreWithoutKeyTablesGainsThemAndLosesNothing) {
   auto db = Store::Open(path);
   db->Migrate();
 
-  // The old tables keep their layout and every value; the key tables follow them.
-  EXPECT_EQ(Rows(*db, old), rowsBefore);
+  // The old tables keep their layout and every value, the profiles gaining
+  // their schema (default "public") at the end; the key tables follow them.
+  auto withSchema = [](std::string text, const std::string& after, const std::string& added) {
+    return text.replace(text.find(after, text.find("sys_db")) + after.size(), 0, added);
+  };
+  EXPECT_EQ(Rows(*db, old), withSchema(rowsBefore, "sys_db|mysql|dev|NULL|s3cret|NULL|NULL|shop|NULL|com.acme|9|NULL|NULL|0", "|public"));
   EXPECT_EQ(db->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master WHERE rowid <= 5").front(),
-            layoutBefore);
+            withSchema(layoutBefore, "\"update_time\" datetime,\"deleted\" integer DEFAULT 0",
+                       ", \"schema_name\" text DEFAULT 'public'"));
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns",
                                       "sys_indexes", "sys_index_columns", "sys_foreign_keys",
