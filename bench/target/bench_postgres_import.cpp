@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/bench_schema.h"
 #include "core/json.h"
 #include "support.h"
 #include "target/catalog.h"
@@ -31,15 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Script() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/postgres.sh"; }
+using bench::Run;
 
-bool Run(const std::vector<std::string>& argv, const std::string& cwd) {
-  test::Process p(argv, cwd);
-  auto status = p.Wait(std::chrono::minutes(30));
-  bool ok = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-  if (!ok) std::fprintf(stderr, "%s failed:\n%s%s\n", argv[1].c_str(), p.Stdout().c_str(), p.Stderr().c_str());
-  return ok;
-}
+std::string PgScript() { return std::string(VINTREL_SOURCE_ROOT) + "/tests/support/postgres.sh"; }
 
 // N tables of 20 columns in schema bench of database bench, owned by the
 // user bench; the keys are added once every table exists.
@@ -91,10 +86,10 @@ int main(int argc, char** argv) {
   std::string server = dir.str() + "/server";
   std::printf("starting PostgreSQL 15 and creating %d tables x 20 columns ...\n", tables);
   std::fflush(stdout);
-  if (!Run({"bash", Script(), "start", server, std::to_string(port)}, dir.str())) return 1;
+  if (!Run({"bash", PgScript(), "start", server, std::to_string(port)}, dir.str())) return 1;
   int rc = 0;
   test::WriteFile(dir.path() / "schema.sql", SchemaSql(tables));
-  if (Run({"bash", Script(), "sql", server, std::to_string(port), (dir.path() / "schema.sql").string()}, dir.str())) {
+  if (Run({"bash", PgScript(), "sql", server, std::to_string(port), (dir.path() / "schema.sql").string()}, dir.str())) {
     const std::string dumpCmd = "/usr/lib/postgresql/15/bin/pg_dump --schema-only -n bench -h " + server + " -p " +
                                 std::to_string(port) + " -U postgres bench > /dev/null";
     double dump = 1e9;
@@ -160,6 +155,6 @@ int main(int argc, char** argv) {
   } else {
     rc = 1;
   }
-  Run({"bash", Script(), "stop", server}, dir.str());
+  Run({"bash", PgScript(), "stop", server}, dir.str());
   return rc;
 }

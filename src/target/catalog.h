@@ -2,7 +2,7 @@
 // keys, and the one change made to a target, a table's comment.
 //
 // `Catalog` is what every kind of target answers; each kind implements it in
-// its own folder (target/mysql/, target/doris/) and is chosen once per
+// its own folder (target/mysql/, target/doris/, target/postgres/) and is chosen once per
 // profile from its `dbType` (see "kinds" below). Every kind fills the same
 // records, defined here, so the store, the import and the endpoints never
 // ask which kind they read.
