@@ -8,11 +8,11 @@ APT_PACKAGES=(
   # build
   build-essential cmake pkg-config git ca-certificates
   libboost1.81-dev nlohmann-json3-dev libssl-dev
-  libsqlite3-dev sqlite3 libmariadb-dev libzip-dev libgraphviz-dev zlib1g-dev
+  libsqlite3-dev sqlite3 libmariadb-dev libpq-dev libzip-dev libgraphviz-dev zlib1g-dev
   libayatana-appindicator3-dev libgtest-dev googletest
   xdg-utils
   # tests: real peers and tools
-  mariadb-server mariadb-client python3
+  mariadb-server mariadb-client postgresql-15 python3
   chromium fonts-noto-cjk
   golang-go golang-github-gin-gonic-gin-dev golang-github-jinzhu-gorm-dev default-jdk-headless
   libreoffice-writer-nogui poppler-utils python3-docx

@@ -135,7 +135,7 @@ target::dbInfo ProfileFromStore(std::string_view id) {
   store::SysDb p;
   p.Id = store::ParseWholeNumber(id).value_or(0);
   p.LoadById();
-  return {p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName};
+  return {p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName, p.SchemaName};
 }
 
 // Folds the store's write-ahead log back into ".vintrel" so the file alone

@@ -67,7 +67,8 @@ void UseStoreProfiles(std::optional<std::string> password) {
     store::SysDb p;
     p.Id = store::ParseWholeNumber(id).value_or(0);
     p.LoadById();
-    return target::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName};
+    return target::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName,
+                             p.SchemaName};
   });
 }
 
@@ -90,7 +91,7 @@ store::SysDb FindProfile(std::string_view idOrName) {
 store::SysDb ProfileForUrl(const ConnectionUrl& url) {
   for (const auto& p : store::SysDb::ListAll()) {
     if (p.DbType == url.kind && p.User == url.user && p.Host == url.host && p.Port == url.port &&
-        p.DbName == url.database)
+        p.DbName == url.database && (url.schema.empty() || p.SchemaName == url.schema))
       return p;
   }
   store::SysDb p;
@@ -100,12 +101,14 @@ store::SysDb ProfileForUrl(const ConnectionUrl& url) {
   p.Host = url.host;
   p.Port = url.port;
   p.DbName = url.database;
+  p.SchemaName = url.schema;
   p.Insert();
   return p;
 }
 
 std::string Describe(const store::SysDb& p) {
-  std::string url = DisplayUrl(p.DbType.empty() ? "mysql" : p.DbType, p.User, p.Host, p.Port, p.DbName);
+  std::string url = DisplayUrl(p.DbType.empty() ? "mysql" : p.DbType, p.User, p.Host, p.Port, p.DbName,
+                               p.DbType == "postgres" ? p.SchemaName : "");
   // A profile kept for a URL is named after it; once is enough.
   if (p.Title.empty() || p.Title == url) return "profile " + std::to_string(p.Id) + " (" + url + ")";
   return "profile " + std::to_string(p.Id) + " \"" + p.Title + "\" (" + url + ")";

@@ -13,7 +13,12 @@ struct Kind {
   std::string_view defaultPort;
 };
 
-constexpr std::array kKinds{Kind{"mysql", "3306"}, Kind{"doris", "9030"}};
+constexpr std::array kKinds{Kind{"mysql", "3306"}, Kind{"doris", "9030"}, Kind{"postgres", "5432"}};
+
+// The one query a URL may carry: "schema=NAME", for the kinds with schemas.
+constexpr std::string_view kSchemaKind = "postgres";
+constexpr std::string_view kSchemaQuery = "schema=";
+constexpr std::string_view kDefaultSchema = "public";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -89,30 +94,43 @@ ConnectionUrl ParseSqliteUrl(std::string_view rest) {
 }  // namespace
 
 std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
-                       std::string_view database) {
+                       std::string_view database, std::string_view schema) {
   if (kind == "sqlite")
     return std::string(kSqliteScheme) + (database.starts_with('/') ? "//" : "") + PercentEncode(database, true);
   std::string h(host);
   if (h.find(':') != std::string::npos) h = "[" + h + "]";
+  std::string query;
+  if (!schema.empty() && schema != kDefaultSchema) query = "?" + std::string(kSchemaQuery) + PercentEncode(schema);
   return std::string(kind) + "://" + PercentEncode(user) + "@" + h + (port.empty() ? "" : ":" + std::string(port)) +
-         "/" + PercentEncode(database);
+         "/" + PercentEncode(database) + query;
 }
 
-std::string ConnectionUrl::Display() const { return DisplayUrl(kind, user, host, port, database); }
+std::string ConnectionUrl::Display() const { return DisplayUrl(kind, user, host, port, database, schema); }
 
 ConnectionUrl ParseConnectionUrl(std::string_view text) {
   if (text.starts_with(kSqliteScheme)) return ParseSqliteUrl(text.substr(kSqliteScheme.size()));
   ConnectionUrl url;
   auto sep = text.find("://");
-  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://..., doris://... or sqlite:...)");
+  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://..., doris://..., postgres://... or sqlite:...)");
   std::string_view scheme = text.substr(0, sep);
   const Kind* kind = nullptr;
   for (const auto& k : kKinds)
     if (k.scheme == scheme) kind = &k;
-  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql://, doris:// or sqlite:)");
+  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql://, doris://, postgres:// or sqlite:)");
   url.kind = std::string(kind->scheme);
   std::string_view rest = text.substr(sep + 3);
-  if (rest.find_first_of("?#") != std::string_view::npos) throw BadUrl("no query or fragment is read");
+  if (url.kind == kSchemaKind) {
+    url.schema = std::string(kDefaultSchema);
+    if (auto q = rest.find('?'); q != std::string_view::npos && rest.find('#') == std::string_view::npos &&
+                                 rest.substr(q + 1).starts_with(kSchemaQuery)) {
+      url.schema = PercentDecode(rest.substr(q + 1 + kSchemaQuery.size()), "schema");
+      if (url.schema.empty() || url.schema.find_first_of("&=") != std::string::npos)
+        throw BadUrl("the query must be one schema=NAME");
+      rest = rest.substr(0, q);
+    }
+  }
+  if (rest.find_first_of("?#") != std::string_view::npos)
+    throw BadUrl(url.kind == kSchemaKind ? "the query must be one schema=NAME" : "no query or fragment is read");
 
   auto at = rest.rfind('@');
   if (at == std::string_view::npos) throw BadUrl("no user (USER@HOST)");

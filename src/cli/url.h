@@ -4,6 +4,8 @@
 //   doris://USER@HOST[:PORT]/DATABASE    Doris, through its MySQL-protocol port (9030 by default)
 //   sqlite:///ABSOLUTE/PATH              a SQLite file (sqlite:/ABSOLUTE/PATH too)
 //   sqlite:RELATIVE/PATH                 a SQLite file relative to the working directory
+//   postgres://USER@HOST[:PORT]/DATABASE[?schema=SCHEMA]
+//                                        PostgreSQL (port 5432, schema "public" by default)
 //
 // A SQLite URL has no user, host or port (they stay empty); its path, made
 // absolute so that the profile names the same file from anywhere, is the
@@ -30,6 +32,7 @@ struct ConnectionUrl {
   std::string host;  // without brackets
   std::string port;
   std::string database;
+  std::string schema;  // postgres: the schema read ("public" unless given); empty for the other kinds
 
   // The URL written back in its plain form, for messages and profile names:
   // "mysql://vintrel@127.0.0.1:3306/shop", "sqlite:///data/app.db".
@@ -39,8 +42,9 @@ struct ConnectionUrl {
 // Reads a connection URL. Throws BadUrl naming the part that is wrong.
 ConnectionUrl ParseConnectionUrl(std::string_view text);
 
-// The plain URL of a profile's fields (the form of ConnectionUrl::Display).
+// The plain URL of a profile's fields (the form of ConnectionUrl::Display);
+// a schema other than empty or "public" is written as "?schema=".
 std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
-                       std::string_view database);
+                       std::string_view database, std::string_view schema = {});
 
 }  // namespace vintrel::cli

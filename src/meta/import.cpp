@@ -139,12 +139,13 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     handled();
   }
 
+  // A table whose statement cannot be read is still imported, without it.
+  std::vector<std::string> freshNames;
+  freshNames.reserve(fresh.size());
+  for (const target::MysqlTable* t : fresh) freshNames.push_back(t->TableName);
+  auto createSqls = catalog.CreateSqls(freshNames);
   for (target::MysqlTable* t : fresh) {
-    try {
-      t->CreateSql = catalog.CreateSql(t->TableName);
-    } catch (const target::TargetError&) {
-      // The table is still imported; only its create statement is missing.
-    }
+    if (auto it = createSqls.find(t->TableName); it != createSqls.end()) t->CreateSql = std::move(it->second);
     store::SysTables record =
         MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
                  Time::Now());

@@ -55,7 +55,7 @@ struct Params {
 
 // A connection profile of a target database.
 struct SysDb : Model {
-  std::string DbType;  // the catalogue kind (target/kinds.cpp): "doris" Doris, anything else MySQL
+  std::string DbType;  // the catalogue kind (target/kinds.cpp): "doris", "postgres", anything else MySQL
   std::string Title;
   std::string User;
   std::string Pwd;
@@ -64,6 +64,7 @@ struct SysDb : Model {
   std::string DbName;  // a SQLite profile ("sqlite"): the path of the database file
   std::string Remark;
   std::string PackageName;  // store default when inserted empty
+  std::string SchemaName;   // the schema read inside DbName (PostgreSQL); store default "public"
 
   static constexpr std::string_view TableName() { return "sys_db"; }
 

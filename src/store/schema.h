@@ -33,6 +33,9 @@ namespace vintrel::store {
 
 // The default package name stored for a profile inserted without one.
 inline constexpr std::string_view kDefaultPackageName = "com.vintrel.app";
+// The schema stored for a profile saved without one: PostgreSQL's default
+// schema. Kinds without schemas inside a database (MySQL, Doris) ignore it.
+inline constexpr std::string_view kDefaultSchemaName = "public";
 
 template <class C, class M>
 struct Field {
@@ -97,6 +100,7 @@ struct Schema<SysDb> {
           Col("Remark", &SysDb::Remark, "remark", "remark", "remark"),
           Col("PackageName", &SysDb::PackageName, "package_name", "packageName", "packageName",
               kDefaultPackageName),
+          Col("SchemaName", &SysDb::SchemaName, "schema_name", "schemaName", "schemaName", kDefaultSchemaName),
       },
       kModelId, kModelTail);
 };

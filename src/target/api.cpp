@@ -84,7 +84,7 @@ void SysDBApi::TestConn(http::Context& c) {
   http::Require(!r.DbName.empty(), kDbNameRequired);
   auto password = http::OrStopWithError([&] { return r.KeepStoredPassword(); });
   try {
-    target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName, r.DbType);
+    target::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName, r.DbType, r.SchemaName);
   } catch (const std::exception& e) {
     std::string msg = e.what();
     if (password == store::SysDb::StoredPassword::Withheld) msg += kStoredPasswordWithheld;

@@ -23,6 +23,18 @@ int64_t NumberOr0(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
+std::map<std::string, std::string, std::less<>> Catalog::CreateSqls(const std::vector<std::string>& tableNames) {
+  std::map<std::string, std::string, std::less<>> out;
+  for (const auto& name : tableNames) {
+    try {
+      out[name] = CreateSql(name);
+    } catch (const TargetError&) {
+      // Left out: the caller goes on without this statement.
+    }
+  }
+  return out;
+}
+
 // ---- records as JSON --------------------------------------------------------
 
 Json ToJson(const DBColumn& c) {

@@ -2,7 +2,7 @@
 // keys, and the one change made to a target, a table's comment.
 //
 // `Catalog` is what every kind of target answers; each kind implements it in
-// its own folder (target/mysql/, target/doris/) and is chosen once per
+// its own folder (target/mysql/, target/doris/, target/postgres/) and is chosen once per
 // profile from its `dbType` (see "kinds" below). Every kind fills the same
 // records, defined here, so the store, the import and the endpoints never
 // ask which kind they read.
@@ -181,6 +181,10 @@ class Catalog {
   // The table's create statement; the empty text for a view. Throws the
   // server's error (for example for a missing table).
   virtual std::string CreateSql(std::string_view tableName) = 0;
+  // The create statements of the tables named, by table name; a table whose
+  // statement cannot be read is left out. Each CreateSql in turn unless the
+  // kind reads them all at once (PostgreSQL builds them in one query).
+  virtual std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames);
 
   // The indexes and foreign keys of every table of the schema.
   virtual KeysByTable ListKeys() = 0;

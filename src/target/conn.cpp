@@ -27,7 +27,8 @@ int64_t KeyOf(std::string_view id) { return ParseWholeNumber(id).value_or(0); }
 // True when `conn` was opened with exactly the fields of `profile`.
 bool OpenedWith(const DbConn& conn, const dbInfo& profile) {
   return conn.User == profile.User && conn.Pwd == profile.Pwd && conn.Host == profile.Host &&
-         conn.Port == profile.Port && conn.DbName == profile.DbName && conn.DbType == profile.DbType;
+         conn.Port == profile.Port && conn.DbName == profile.DbName && conn.DbType == profile.DbType &&
+         conn.Schema == profile.Schema;
 }
 
 }  // namespace
@@ -107,6 +108,7 @@ std::shared_ptr<DbConn> ConnCache::Open(const dbInfo& profile) {
   conn->Port = profile.Port;
   conn->DbName = profile.DbName;
   conn->DbType = profile.DbType;
+  conn->Schema = profile.Schema;
   conn->GetCatalog();
   return conn;
 }
@@ -175,8 +177,9 @@ ConnCache& Connections() {
 std::shared_ptr<DbConn> GetConnInstance(std::string_view id) { return Connections().Get(id); }
 
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
-                      const std::string& port, const std::string& dbName, const std::string& dbType) {
-  DbConn conn{user, pwd, host, port, dbName, dbType, nullptr, nullptr};
+                      const std::string& port, const std::string& dbName, const std::string& dbType,
+                      const std::string& schema) {
+  DbConn conn{user, pwd, host, port, dbName, dbType, schema, nullptr, nullptr};
   conn.GetCatalog();  // closed again as the connection goes out of scope
 }
 

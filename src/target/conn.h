@@ -52,7 +52,8 @@ struct DbConn {
   std::string Host;
   std::string Port;
   std::string DbName;
-  std::string DbType;  // chooses the catalogue kind (catalog.h): "doris", anything else MySQL
+  std::string DbType;  // chooses the catalogue kind (catalog.h): "doris", "postgres", anything else MySQL
+  std::string Schema;  // the schema read inside DbName by kinds that have schemas (PostgreSQL)
   std::shared_ptr<Pool> orm;  // the open pool of the MySQL kinds; empty until Setup succeeds
   std::shared_ptr<Catalog> catalog;  // the kind's catalogue; empty until GetCatalog succeeds
 
@@ -81,6 +82,7 @@ struct dbInfo {
   std::string Host;
   std::string Port;
   std::string DbName;
+  std::string Schema;
 };
 
 // Reads the profile with the id written as `id` (decimal, as the cache
@@ -154,6 +156,7 @@ std::shared_ptr<DbConn> GetConnInstance(std::string_view id);
 // cache does, then closes it; nothing is cached. Throws the kind's
 // TargetError when the connection cannot be opened.
 void TestConnInstance(const std::string& user, const std::string& pwd, const std::string& host,
-                      const std::string& port, const std::string& dbName, const std::string& dbType = "");
+                      const std::string& port, const std::string& dbName, const std::string& dbType = "",
+                      const std::string& schema = "");
 
 }  // namespace vintrel::target

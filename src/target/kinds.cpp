@@ -4,6 +4,7 @@
 #include "target/doris/doris_catalog.h"
 #include "target/mysql/mysql_catalog.h"
 #include "target/sqlite/sqlite_catalog.h"
+#include "target/postgres/postgres_catalog.h"
 
 namespace vintrel::target {
 
@@ -13,6 +14,7 @@ constexpr CatalogKind kKinds[] = {
     {"mysql", MakeMysqlCatalog},
     {"doris", MakeDorisCatalog},
     {"sqlite", MakeSqliteCatalog},
+    {"postgres", MakePostgresCatalog},
 };
 
 }  // namespace

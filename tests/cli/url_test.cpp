@@ -40,6 +40,31 @@ TEST(ConnectionUrl, ReadsTheParts) {
   }
 }
 
+// PostgreSQL URLs name a schema, "public" unless the query gives one; the
+// plain form writes it only when it is another.
+TEST(ConnectionUrl, PostgresNamesASchema) {
+  struct Case {
+    std::string_view in, port, schema, display;
+  };
+  const Case cases[] = {
+      {"postgres://app@db/shop", "5432", "public", "postgres://app@db:5432/shop"},
+      {"postgres://app@db:5433/shop?schema=public", "5433", "public", "postgres://app@db:5433/shop"},
+      {"postgres://app@db/shop?schema=sales", "5432", "sales", "postgres://app@db:5432/shop?schema=sales"},
+      {"postgres://app@db/shop?schema=My%20Schema", "5432", "My Schema",
+       "postgres://app@db:5432/shop?schema=My%20Schema"},
+  };
+  for (const auto& c : cases) {
+    ConnectionUrl u = ParseConnectionUrl(c.in);
+    EXPECT_EQ(u.kind, "postgres");
+    EXPECT_EQ(u.database, "shop") << c.in;
+    EXPECT_EQ(u.port, c.port) << c.in;
+    EXPECT_EQ(u.schema, c.schema) << c.in;
+    EXPECT_EQ(u.Display(), c.display) << c.in;
+    EXPECT_EQ(ParseConnectionUrl(u.Display()).schema, u.schema) << c.in;
+  }
+  EXPECT_EQ(ParseConnectionUrl("mysql://u@h/db").schema, "");
+}
+
 TEST(ConnectionUrl, RefusesWithTheReason) {
   struct Case {
     std::string_view in;
@@ -66,6 +91,11 @@ TEST(ConnectionUrl, RefusesWithTheReason) {
       {"mysql://u@h:33x/db", "bad port"},
       {"mysql://u@[::1/db", "unclosed"},
       {"mysql://u@h/db?ssl=1", "no query"},
+      {"mysql://u@h/db?schema=x", "no query"},
+      {"postgres://u@h/db?sslmode=disable", "the query must be one schema=NAME"},
+      {"postgres://u@h/db?schema=", "the query must be one schema=NAME"},
+      {"postgres://u@h/db?schema=a&host=evil", "the query must be one schema=NAME"},
+      {"postgres://u@h/db?schema=a#f", "the query must be one schema=NAME"},
       {"mysql://u%zz@h/db", "bad percent escape in the user"},
       {"mysql://u@h/d%4", "bad percent escape in the database"},
   };

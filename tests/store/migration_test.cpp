@@ -169,6 +169,7 @@ TEST(StoreMigration, OldFileGainsMissingColumnsAndKeepsRows) {
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->Title, "dev");
   EXPECT_EQ(profile->PackageName, "com.vintrel.app");
+  EXPECT_EQ(profile->SchemaName, "public");
 
   // COLUMN_KEY existed in lower case: SQLite names are case-insensitive, so it is kept.
   auto cols = SysColumns::ListColByTableId(4, *db);
@@ -255,13 +256,17 @@ TEST(StoreMigration, StoreWithoutKeyTablesGainsThemAndLosesNothing) {
   db->Migrate();
 
   // The old tables keep every value and their layout, apart from the
-  // columns added since (the TypeScript type of sys_columns, at the end of
-  // its list); the key tables follow them.
+  // columns added since: the TypeScript type at the end of sys_columns, the
+  // schema (default "public") at the end of sys_db; the key tables follow them.
   EXPECT_EQ(Rows(*db, old, columnsBefore), rowsBefore);
+  EXPECT_EQ(db->QueryTexts("SELECT group_concat(schema_name) FROM sys_db").front(), "public");
   std::string grown = layoutBefore;
   const std::string lastColumn = "\"fk_label_name\" text,\"create_time\" datetime,\"update_time\" datetime,\"deleted\" integer DEFAULT 0";
   ASSERT_NE(grown.rfind(lastColumn), std::string::npos);
   grown.insert(grown.rfind(lastColumn) + lastColumn.size(), ", \"ts_type\" text");
+  const std::string lastProfileColumn = "\"update_time\" datetime,\"deleted\" integer DEFAULT 0";
+  grown.insert(grown.find(lastProfileColumn, grown.find("sys_db")) + lastProfileColumn.size(),
+               ", \"schema_name\" text DEFAULT 'public'");
   EXPECT_EQ(db->QueryTexts("SELECT group_concat(sql, ';') FROM sqlite_master WHERE rowid <= 5").front(), grown);
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns",

@@ -32,12 +32,12 @@ template <>
 struct Expect<SysDb> {
   static constexpr std::string_view columns =
       "db_type:text title:text user:text pwd:text host:text port:text db_name:text remark:text "
-      "package_name:text='com.vintrel.app' id:integer! create_time:datetime "
+      "package_name:text='com.vintrel.app' schema_name:text='public' id:integer! create_time:datetime "
       "update_time:datetime deleted:integer=0";
   static constexpr std::string_view json =
-      "dbType title user pwd host port dbName remark packageName id createTime updateTime deleted";
+      "dbType title user pwd host port dbName remark packageName schemaName id createTime updateTime deleted";
   static constexpr std::string_view form =
-      "dbType name user pwd host port dbName remark packageName id CreateTime UpdateTime Deleted";
+      "dbType name user pwd host port dbName remark packageName schemaName id CreateTime UpdateTime Deleted";
 };
 
 template <>

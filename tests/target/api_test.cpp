@@ -65,7 +65,7 @@ TEST_F(ApiTest, ProfilesAreKeptWithoutShowingPasswords) {
   EXPECT_EQ(saved.body,
             R"({"code":200,"data":{"dbType":"mysql","title":"本地","user":"vintrel","pwd":"","host":"127.0.0.1","port":")" +
                 port +
-                R"(","dbName":"vintrel_fixture","remark":"r","packageName":"com.vintrel.app","id":1,"createTime":"0001-01-01T00:00:00Z","updateTime":"0001-01-01T00:00:00Z","deleted":0},"msg":"Success!","requestId":""})");
+                R"(","dbName":"vintrel_fixture","remark":"r","packageName":"com.vintrel.app","schemaName":"public","id":1,"createTime":"0001-01-01T00:00:00Z","updateTime":"0001-01-01T00:00:00Z","deleted":0},"msg":"Success!","requestId":""})");
   EXPECT_EQ(StoredPassword(1), MariaDb::kPassword);
 
   Json list = PostJson("/api/tools/listDB");

@@ -32,7 +32,7 @@ class ConnCacheTest : public ::testing::Test {
       store::SysDb p;
       p.Id = store::ParseWholeNumber(id).value_or(0);
       p.LoadById(*db_);
-      return target::dbInfo{p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName};
+      return target::dbInfo{p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName, p.SchemaName};
     };
   }
 

@@ -1,0 +1,82 @@
+// The PostgreSQL catalogue: pg_catalog read for one schema of one database
+// over a libpq session (pg_session.h).
+//
+// Relations listed: tables, partitioned tables (the parent only, never its
+// partitions), views, materialized views and foreign tables. The records are
+// those of every kind (catalog.h), filled as follows:
+//   - Engine: "table", "partitioned table", "materialized view" or "foreign
+//     table"; empty for a view (as the MySQL catalogue answers for views).
+//     TableRows: the planner's row estimate (empty for views); collation and
+//     times: empty (PostgreSQL keeps none per table).
+//   - DataType: the type without modifiers, ColumnType: with them, both as
+//     PostgreSQL writes them ("character varying", "character varying(30)",
+//     "numeric(12,2)", "timestamp with time zone", "integer[]", an enum's or
+//     domain's own name). CharacterMaximumLength for character types with a
+//     length; CharacterSetName the database encoding for collatable types.
+//   - ColumnKey: "PRI" for a primary-key column, "UNI" for a column that is a
+//     unique index of its own, "MUL" for the first column of another index.
+//   - Extra: "auto_increment" for identity columns and columns defaulting to
+//     nextval(...) (serial), "STORED GENERATED" for generated columns; the
+//     default is empty for both of those.
+// Every query names the schema as a bound value; table names too.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "target/catalog.h"
+#include "target/postgres/pg_session.h"
+
+namespace vintrel::target {
+
+class PostgresCatalog : public Catalog {
+ public:
+  explicit PostgresCatalog(std::shared_ptr<PgSession> session) : pg_(std::move(session)) {}
+
+  // The filter matches without regard to case (ILIKE), as MySQL's
+  // catalogue compares table names.
+  TablePage ListTables(std::string_view nameFilter, PageReq& page) override;
+  // Two statements whatever the number of tables; tables by name.
+  std::vector<MysqlTable> ListAllTables(bool withCols) override;
+  // Throws TargetError kEmptyTableName for an empty name.
+  std::optional<MysqlTable> GetTable(std::string_view tableName) override;
+  // Throws TargetError kEmptyTableName for an empty name.
+  std::vector<DBColumn> ListColumns(std::string_view tableName) override;
+  // A CREATE TABLE statement built from the catalogue (see CreateSqls);
+  // the empty text for a view, a materialized view or a foreign table.
+  // Throws TargetError `relation "<name>" does not exist` when there is none.
+  std::string CreateSql(std::string_view tableName) override;
+  // One statement for all tables named. Each holds: the columns with their
+  // types, non-default collations, identity, defaults or generation
+  // expressions and NOT NULL; every table constraint as the server words it
+  // (primary key, unique, check, foreign key, exclusion); the partitioning
+  // clause of a partitioned table; then a CREATE INDEX for each index no
+  // constraint stands behind, and COMMENT ON TABLE / COLUMN. Identifiers are
+  // quoted only where needed. Left out: the sequences behind serial columns
+  // and identity options, ownership and grants, storage parameters and
+  // tablespaces, triggers, rules, policies, inheritance and the partitions
+  // themselves.
+  std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames) override;
+  // Two statements whatever the number of tables: indexes (the primary key,
+  // named "PRIMARY", first, then by name; its access method upper-cased as
+  // IndexType, an expression key part as its text) and foreign keys by name.
+  KeysByTable ListKeys() override;
+  KeysByTable ListKeys(const std::vector<std::string>& tableNames) override;
+  // COMMENT ON TABLE (VIEW, MATERIALIZED VIEW, FOREIGN TABLE, as the
+  // relation is) schema.name IS 'comment', the names quoted and the comment
+  // escaped by libpq; logged (shared logger, info) as "=====================>"
+  // + the statement. Throws TargetError for a relation that does not exist.
+  void AlterTableComment(std::string_view tableName, std::string_view comment) override;
+
+ private:
+  std::vector<DBColumn> ReadColumns(const std::string* tableName);
+  KeysByTable ReadKeys(const std::vector<std::string>* tableNames);
+
+  std::shared_ptr<PgSession> pg_;
+};
+
+// The maker registered for "postgres": a session opened with `conn`'s
+// fields (port 5432 and schema "public" when empty); `conn.orm` stays empty.
+std::shared_ptr<Catalog> MakePostgresCatalog(DbConn& conn);
+
+}  // namespace vintrel::target
