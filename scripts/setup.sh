@@ -21,6 +21,8 @@ APT_PACKAGES=(
   curl procps unzip openssl patch
   # benchmarks
   wrk nginx-light pandoc
+  # Windows build: cross-compiled (scripts/build-win-deps.sh, scripts/build-win.sh), tested under Wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 xvfb
 )
 
 # One query for all packages (one per package took seconds); a package dpkg

@@ -1,7 +1,6 @@
 // Process entry: start-up in a fixed order, then the tray owns the main
 // thread until the user quits (tray item or SIGINT/SIGTERM), which ends the
 // process with status 0.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "cli/cli.h"
 #include "core/desktop.h"
 #include "core/log.h"
+#include "core/platform.h"
 #include "core/settings.h"
 #include "http/server.h"
 #include "meta/type_rules.h"
@@ -32,21 +32,6 @@ std::once_flag gQuitOnce;
 bool PathExists(const char* path) {
   struct stat st {};
   return ::stat(path, &st) == 0;
-}
-
-// Waits for SIGINT or SIGTERM on a thread of its own. The signals are blocked
-// in every thread (see main), so they queue here instead of killing the process.
-void WatchSignals(std::function<void()> onSignal) {
-  std::thread([onSignal = std::move(onSignal)] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    for (;;) {
-      int sig = 0;
-      if (sigwait(&set, &sig) == 0) onSignal();
-    }
-  }).detach();
 }
 
 // Writes one line to standard error in a single call, so lines written by
@@ -121,7 +106,7 @@ void OnReady() {
   events->mainItem = gTray->AddMenuItem("主界面", "打开主界面");
   gTray->AddSeparator();
   events->quitItem = gTray->AddMenuItem("退出软件", "退出软件");
-  WatchSignals([events] {
+  platform::WatchQuitRequests([events] {
     {
       std::lock_guard lock(events->mu);
       ++events->signals;
@@ -166,17 +151,12 @@ void OnQuit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PrepareProcess();
   // With arguments the program is a command that runs one job and exits.
   if (argc > 1) return cli::Run(argc, argv);
 
-  // Blocked before any thread starts, so every thread inherits the mask and
-  // the signals reach the tray's watcher only.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  // Before any thread starts: quit requests then reach the tray's watcher only.
+  platform::HoldQuitRequests();
 
   log::Shared().SetLevel("error");
 

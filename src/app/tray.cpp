@@ -3,7 +3,9 @@
 // starts (and stays small) on machines without a desktop.
 #include "app/tray.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,8 +16,15 @@
 #include <libayatana-appindicator/app-indicator.h>
 #endif
 
-__asm__(".section .rodata\n .balign 16\n vintrel_tray_icon: .incbin \"" VINTREL_TRAY_ICON "\"\n"
-        " vintrel_tray_icon_end: .byte 0\n .previous\n");
+#ifdef _WIN32
+#define VINTREL_READ_ONLY_SECTION ".section .rdata,\"dr\"\n"
+#define VINTREL_BACK_TO_CODE ".text\n"
+#else
+#define VINTREL_READ_ONLY_SECTION ".section .rodata\n"
+#define VINTREL_BACK_TO_CODE ".previous\n"
+#endif
+__asm__(VINTREL_READ_ONLY_SECTION " .balign 16\n vintrel_tray_icon: .incbin \"" VINTREL_TRAY_ICON "\"\n"
+        " vintrel_tray_icon_end: .byte 0\n" VINTREL_BACK_TO_CODE);
 extern "C" const char vintrel_tray_icon[], vintrel_tray_icon_end[];
 
 namespace vintrel::app {
@@ -185,6 +194,9 @@ class IndicatorTray : public Tray {
 std::unique_ptr<Tray> MakeHeadlessTray() { return std::make_unique<HeadlessTray>(); }
 
 std::unique_ptr<Tray> MakeTray() {
+#ifdef _WIN32
+  if (auto tray = MakeNotifyIconTray()) return tray;
+#endif
 #ifdef VINTREL_HAVE_INDICATOR
   bool desktop = (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && std::getenv("DBUS_SESSION_BUS_ADDRESS");
   IndicatorApi api{};

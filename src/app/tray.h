@@ -43,6 +43,11 @@ class Tray {
 // The best tray this session can show.
 std::unique_ptr<Tray> MakeTray();
 std::unique_ptr<Tray> MakeHeadlessTray();
+#ifdef _WIN32
+// The notification-area icon of Windows (tray_win.cpp); none without a
+// window station to show it on.
+std::unique_ptr<Tray> MakeNotifyIconTray();
+#endif
 
 // The tray icon picture (PNG).
 std::string_view TrayIconPng();

@@ -35,7 +35,12 @@ Console::~Console() {
 }
 
 void Console::QuietTheLayers(bool verbose) {
-  int target = verbose ? err_ : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+#ifdef _WIN32
+  const char* nullDevice = "NUL";
+#else
+  const char* nullDevice = "/dev/null";
+#endif
+  int target = verbose ? err_ : ::open(nullDevice, O_WRONLY | O_CLOEXEC);
   if (target < 0) return;
   ::dup2(target, STDOUT_FILENO);
   ::dup2(target, STDERR_FILENO);

@@ -1,7 +1,6 @@
 // The command line's entry: reads the arguments, prepares the process for a
 // command (output streams, logging, settings) and reports the outcome as the
 // exit status and at most one line on standard error.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include "cli/args.h"
@@ -12,6 +11,7 @@
 #include "cli/session.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/platform.h"
 #include "core/settings.h"
 #include "meta/type_rules.h"
 #include "vendor/settings.h"
@@ -94,7 +94,7 @@ int Dispatch(Job& job) {
 int Run(int argc, char** argv) {
   // A reader that goes away (vintrel profiles | head) or a target server
   // that drops the connection must give an error, not end the process.
-  ::signal(SIGPIPE, SIG_IGN);
+  platform::PrepareProcess();
   Console console;
   Invocation inv;
   try {

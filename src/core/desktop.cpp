@@ -1,13 +1,17 @@
-// Desktop opener on Linux: xdg-open, run without a shell so the target is
-// one argument whatever characters it holds; openings on request limited to
-// local clients and spaced out.
+// Desktop opener: xdg-open on Linux, run without a shell so the target is
+// one argument whatever characters it holds; the shell's "open" verb on
+// Windows. Openings on request limited to local clients and spaced out.
 #include "core/desktop.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#ifdef _WIN32
+#include <shellapi.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +20,23 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
-
 namespace vintrel {
+
+#ifdef _WIN32
+
+std::optional<std::string> OpenWithDesktop(const std::string& target) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, target.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? n : 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, target.c_str(), -1, wide.data(), n);
+  // Values above 32 mean success.
+  auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (rc > 32) return std::nullopt;
+  return "ShellExecute: error " + std::to_string(rc);
+}
+
+#else
+
+extern "C" char** environ;
 
 std::optional<std::string> OpenWithDesktop(const std::string& target) {
   std::string program = "xdg-open";
@@ -41,6 +59,8 @@ std::optional<std::string> OpenWithDesktop(const std::string& target) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   return "signal: " + std::to_string(WTERMSIG(status));
 }
+
+#endif
 
 void OpenLaterInBackground(std::vector<std::string> targets) {
   std::thread([targets = std::move(targets)] {

@@ -173,7 +173,12 @@ int32_t LocalOffsetAt(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return 0;
+#ifdef _WIN32
+  // No tm_gmtoff there: the offset is the local reading taken as UTC, less the time.
+  return static_cast<int32_t>(_mkgmtime(&tm) - t);
+#else
   return static_cast<int32_t>(tm.tm_gmtoff);
+#endif
 }
 
 }  // namespace

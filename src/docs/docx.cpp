@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/platform.h"
 #include "core/uuid.h"
 #include "diagram/diagram.h"
 #include "docs/doc_diagrams.h"
@@ -112,7 +113,7 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   // The document appears under its name only complete; a concurrent export
   // of the same name replaces it as a whole.
   std::string target = outDir + "/" + fileName;
-  if (std::rename(packed.c_str(), target.c_str()) != 0)
+  if (!platform::MoveReplacing(packed, target))
     return {fileName, "rename " + packed + " " + target + ": " + std::strerror(errno)};
   return {fileName, std::nullopt};
 }

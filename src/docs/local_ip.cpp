@@ -1,10 +1,13 @@
-// This machine's address from its network interfaces (getifaddrs).
+// This machine's address from its network interfaces (getifaddrs; on
+// Windows GetAdaptersAddresses).
 #include "docs/local_ip.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#ifndef _WIN32
+#include <ifaddrs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +34,7 @@ std::optional<std::array<std::uint8_t, 4>> Ipv4Form(const InterfaceAddress& a) {
   return std::array<std::uint8_t, 4>{b[12], b[13], b[14], b[15]};
 }
 
+#ifndef _WIN32
 // The interface an entry belongs to; IPv4 address labels ("eth0:1") name
 // their interface before the colon.
 unsigned IndexOf(const char* name) {
@@ -38,6 +42,7 @@ unsigned IndexOf(const char* name) {
   if (auto colon = base.find(':'); colon != std::string::npos) base.resize(colon);
   return ::if_nametoindex(base.c_str());
 }
+#endif
 
 }  // namespace
 
@@ -53,6 +58,46 @@ std::string PickLocalIp(std::vector<InterfaceAddress> addresses) {
   }
   return "127.0.0.1";
 }
+
+#ifdef _WIN32
+
+std::string GetLocalIp() {
+  ULONG size = 16 << 10;
+  std::vector<unsigned char> buffer;
+  ULONG rc = ERROR_BUFFER_OVERFLOW;
+  for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    buffer.resize(size);
+    rc = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (rc != NO_ERROR) {
+    std::cout << "net.Interfaces failed, err: error " << rc << std::endl;
+    return PickLocalIp({});
+  }
+  std::vector<InterfaceAddress> addresses;
+  for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter; adapter = adapter->Next) {
+    for (auto* u = adapter->FirstUnicastAddress; u; u = u->Next) {
+      const sockaddr* sa = u->Address.lpSockaddr;
+      if (!sa) continue;
+      InterfaceAddress a;
+      a.interfaceIndex = adapter->IfIndex ? adapter->IfIndex : adapter->Ipv6IfIndex;
+      a.up = adapter->OperStatus == IfOperStatusUp;
+      a.hasMask = true;  // every unicast address carries its prefix length
+      a.family = sa->sa_family;
+      if (a.family == AF_INET) {
+        std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+      } else if (a.family == AF_INET6) {
+        std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, 16);
+      } else {
+        continue;
+      }
+      addresses.push_back(a);
+    }
+  }
+  return PickLocalIp(std::move(addresses));
+}
+
+#else
 
 std::string GetLocalIp() {
   ifaddrs* raw = nullptr;
@@ -82,6 +127,8 @@ std::string GetLocalIp() {
   }
   return PickLocalIp(std::move(addresses));
 }
+
+#endif
 
 std::string DocumentLinkHost() { return ListensOnEveryInterface() ? GetLocalIp() : LinkHost(); }
 

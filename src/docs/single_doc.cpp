@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "core/uuid.h"
 #include "diagram/diagram.h"
 #include "docs/doc_diagrams.h"
@@ -87,7 +88,7 @@ std::optional<std::string> WriteReplacing(std::string_view content, const std::s
     ::unlink(temp.c_str());
     return err;
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!platform::MoveReplacing(temp, target)) {
     std::string err = "rename " + temp + " " + target + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
     return err;

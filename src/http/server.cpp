@@ -541,7 +541,12 @@ struct Server::Impl {
 
 void Server::Impl::Accept(tcp::acceptor& acceptor) {
   IoThread& target = *io[nextIo++ % ioRunning];
-  acceptor.async_accept(target.ctx, [this, &acceptor, &target](const error_code& ec, tcp::socket socket) {
+  // The connection's socket is made on its own thread's context before the
+  // accept: on Windows, a socket accepted on one context and moved to another
+  // reset the connection.
+  auto accepted = std::make_shared<tcp::socket>(target.ctx);
+  acceptor.async_accept(*accepted, [this, &acceptor, &target, accepted](const error_code& ec) {
+    tcp::socket socket = std::move(*accepted);
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors and similar passing troubles: wait and go on.
@@ -587,7 +592,13 @@ void Server::Listen() {
     acc->open(ep.protocol(), ec);
     // "::" takes IPv4 clients too; a specific IPv6 address only its own.
     if (!ec && address.is_v6()) acc->set_option(asio::ip::v6_only(!address.is_unspecified()), ec);
+#ifdef _WIN32
+    // SO_REUSEADDR on Windows would let a second program bind the same busy
+    // port; this option refuses it instead.
+    if (!ec) acc->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
+#else
     if (!ec) acc->set_option(asio::socket_base::reuse_address(true), ec);
+#endif
     if (!ec) acc->bind(ep, ec);
     if (!ec) acc->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {

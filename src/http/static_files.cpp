@@ -195,6 +195,10 @@ class DiskRoot : public FileRoot {
   std::optional<Loaded> Load(std::string_view rel, std::string& storage) const override {
     auto path = Resolve(rel);
     if (!path) return std::nullopt;
+#ifdef _WIN32
+    // Windows opens no directory as a file: a listing is told by its stat.
+    if (auto dir = Stat(rel); dir && dir->isDir) return Loaded{*dir, std::string_view()};
+#endif
     int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};

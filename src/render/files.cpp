@@ -89,11 +89,13 @@ std::optional<std::vector<std::string>> StepsBelow(const std::string& root, cons
   return steps;
 }
 
+#ifndef _WIN32
 // True when `name` in the directory `dir` is a symbolic link.
 bool IsLinkAt(int dir, const char* name) {
   struct stat st {};
   return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
+#endif
 
 // Names of a directory's entries in ascending byte order.
 std::vector<std::string> SortedEntries(const std::string& dir, bool& ok) {
@@ -159,8 +161,9 @@ bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
   return true;
 }
 
-// Lexically normalised path: duplicate separators, "." and ".." resolved.
-std::string Normalise(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+// Lexically normalised path: duplicate separators, "." and ".." resolved,
+// '/' between steps (Windows would write '\\').
+std::string Normalise(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
 
 std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
   if (auto err = MakeDirs(fs::path(target).parent_path().string())) return err;
@@ -227,7 +230,7 @@ bool NoLinkBelow(const std::string& root, const std::string& path) {
     at /= step;
     struct stat st {};
     // A step that does not exist yet has nothing below it to look at.
-    if (::lstat(at.c_str(), &st) != 0) return true;
+    if (::lstat(at.string().c_str(), &st) != 0) return true;
     if (S_ISLNK(st.st_mode)) return false;
   }
   return true;
@@ -239,6 +242,15 @@ std::optional<std::string> FileCreateBelow(const std::string& root, std::string_
   auto steps = StepsBelow(root, path);
   if (!steps || steps->empty()) return refused;
   if (auto err = MakeDirs(root)) return err;
+#ifdef _WIN32
+  // No directory descriptors to walk down here: the steps are checked for
+  // links (junctions) first, then created.
+  if (!NoLinkBelow(root, path)) return refused;
+  std::string full = root;
+  for (const auto& step : *steps) full += "/" + step;
+  if (auto err = MakeDirs(fs::path(full).parent_path().string())) return err;
+  return FileCreate(content, full);
+#else
   Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return Errno("open", root);
   for (size_t i = 0; i + 1 < steps->size(); ++i) {
@@ -258,6 +270,7 @@ std::optional<std::string> FileCreateBelow(const std::string& root, std::string_
     return err;
   }
   return WriteWhole(f.fd, content, path);
+#endif
 }
 
 std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath) {

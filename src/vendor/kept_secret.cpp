@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/platform.h"
 #include "vendor/token.h"
 
 namespace vintrel::vendor {
@@ -53,7 +54,7 @@ bool IsSecretText(std::string_view text) {
 std::optional<std::string> ReadSecret(const fs::path& path) {
   // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO put there from
   // blocking the open (it is refused below as not a regular file).
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+  FileDescriptor file{::open(path.string().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     FailErrno(path, "cannot open the secret file");
@@ -93,7 +94,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Flushes the directory holding `path`, so that the file's name survives a crash.
 void SyncParent(const fs::path& path) {
   fs::path parent = path.parent_path();
-  FileDescriptor dir{::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  FileDescriptor dir{::open(parent.empty() ? "." : parent.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
@@ -105,21 +106,21 @@ bool WriteSecret(const fs::path& path, const std::string& secret, bool replace) 
   fs::path temporary = path;
   temporary += ".new-" + std::to_string(::getpid()) + "-" + NewSecret().substr(0, 8);
   {
-    FileDescriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly)};
+    FileDescriptor file{::open(temporary.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly)};
     if (file.fd < 0) FailErrno(temporary, "cannot create the secret file");
     // The creation mode passes through the umask, which may take bits away
     // (not add them): set it outright.
     bool written = ::fchmod(file.fd, kOwnerOnly) == 0 && WriteAll(file.fd, secret + "\n") && ::fsync(file.fd) == 0;
     if (!written) {
       int error = errno;
-      ::unlink(temporary.c_str());
+      ::unlink(temporary.string().c_str());
       errno = error;
       FailErrno(temporary, "cannot write the secret file");
     }
   }
-  bool named = replace ? ::rename(temporary.c_str(), path.c_str()) == 0 : ::link(temporary.c_str(), path.c_str()) == 0;
+  bool named = replace ? platform::MoveReplacing(temporary.string(), path.string()) : ::link(temporary.string().c_str(), path.string().c_str()) == 0;
   int error = errno;
-  ::unlink(temporary.c_str());
+  ::unlink(temporary.string().c_str());
   if (!named) {
     if (!replace && error == EEXIST) return false;
     errno = error;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -312,7 +313,12 @@ std::string UrlEncode(const std::string& s) {
   return out;
 }
 
-std::string BinaryPath() { return VINTREL_BINARY; }
+// VINTREL_TEST_BINARY runs the suites against another build of the program
+// (the Windows one under Wine, through tests/support/wine-vintrel.sh).
+std::string BinaryPath() {
+  const char* other = std::getenv("VINTREL_TEST_BINARY");
+  return other && *other ? other : VINTREL_BINARY;
+}
 
 App::App(const std::string& extraConfig, const std::map<std::string, std::string>& env) : port_(FreePort()) {
   WriteFile(dir_.path() / "config.ini",

@@ -101,7 +101,7 @@ class App {
   std::unique_ptr<Process> process_;
 };
 
-// Path of the built program (set by the build).
+// Path of the built program (set by the build; VINTREL_TEST_BINARY overrides it).
 std::string BinaryPath();
 
 }  // namespace vintrel::test
