@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "core/log.h"
 #include "meta/sys_column_service.h"
@@ -77,6 +78,11 @@ void Encode(char32_t cp, std::string& out) {
   }
 }
 
+// wint_t is 16 bits wide on Windows: a character beyond the basic plane
+// would be cut down to an unrelated one before the C library saw it, so such
+// characters are kept as they are there and count as no letter.
+constexpr bool FitsWideChar(char32_t c) { return c <= std::numeric_limits<wint_t>::max(); }
+
 // Appends the first character of `s` mapped by `map` (towupper_l or
 // towlower_l) and returns its length in bytes.
 template <class Map>
@@ -87,6 +93,10 @@ size_t AppendMappedFirst(std::string_view s, std::string& out, Map map) {
   if (cp == static_cast<char32_t>(-1)) {
     out += s[0];
     return 1;
+  }
+  if (!FitsWideChar(cp)) {
+    out.append(s.substr(0, n));
+    return n;
   }
   wint_t mapped = map(static_cast<wint_t>(cp), CaseLocale());
   // A mapping outside the valid range would not encode; keep the original.
@@ -103,7 +113,8 @@ std::string UpperFirstAppend(std::string_view part, std::string& out) {
 
 bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char32_t c) {
-  return c != static_cast<char32_t>(-1) && !IsAsciiDigit(c) && iswalpha_l(static_cast<wint_t>(c), CaseLocale());
+  return c != static_cast<char32_t>(-1) && !IsAsciiDigit(c) && FitsWideChar(c) &&
+         iswalpha_l(static_cast<wint_t>(c), CaseLocale());
 }
 bool IsLetterOrDigit(char32_t c) { return IsAsciiDigit(c) || IsLetter(c); }
 bool IsUpperLetter(char32_t c) {
