@@ -331,6 +331,24 @@ SysTables& SysTables::Create(SysTableKeys& keys, Store& db) {
   return *this;
 }
 
+void SysTables::CreateMany(std::size_t count, const TableMaker& make, const std::function<void()>& stored,
+                           Store& db) {
+  auto conn = db.Acquire();
+  for (std::size_t i = 0; i < count; ++i) {
+    SysTableKeys keys;
+    SysTables table = make(i, keys);
+    Transaction tx(*conn);
+    InsertRow(*conn, table);
+    if (table.Columns) {
+      for (auto& c : *table.Columns) c.TableId = table.Id;
+      InsertColumns(*conn, *table.Columns);
+    }
+    InsertTableKeys(*conn, keys, table.Id);
+    tx.Commit();
+    if (stored) stored();
+  }
+}
+
 SysTables SysTables::Update(Store& db) {
   auto conn = db.Acquire();
   // One transaction keeps the table and its columns consistent and makes the
