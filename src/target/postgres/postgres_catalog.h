@@ -29,6 +29,9 @@
 
 namespace vintrel::target {
 
+struct PgColumnRow;
+struct PgCreateParts;
+
 class PostgresCatalog : public Catalog {
  public:
   explicit PostgresCatalog(std::shared_ptr<PgSession> session) : pg_(std::move(session)) {}
@@ -57,6 +60,10 @@ class PostgresCatalog : public Catalog {
   // tablespaces, triggers, rules, policies, inheritance and the partitions
   // themselves.
   std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames) override;
+  // Five statements whatever the number of tables: tables, columns, the two
+  // of ListKeys, and what the create statements need besides the columns
+  // already read (constraints, indexes, partitioning, the table comment).
+  SchemaRead ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql) override;
   // Two statements whatever the number of tables: indexes (the primary key,
   // named "PRIMARY", first, then by name; its access method upper-cased as
   // IndexType, an expression key part as its text) and foreign keys by name.
@@ -69,7 +76,11 @@ class PostgresCatalog : public Catalog {
   void AlterTableComment(std::string_view tableName, std::string_view comment) override;
 
  private:
-  std::vector<DBColumn> ReadColumns(const std::string* tableName);
+  std::vector<MysqlTable> ReadTables();
+  // The columns of the tables named (all: null) with what their create
+  // statements need.
+  std::vector<PgColumnRow> ReadColumns(const std::vector<std::string>* tableNames);
+  std::map<std::string, PgCreateParts, std::less<>> ReadCreateParts(const std::vector<std::string>& tableNames);
   KeysByTable ReadKeys(const std::vector<std::string>* tableNames);
 
   std::shared_ptr<PgSession> pg_;
