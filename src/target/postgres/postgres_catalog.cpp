@@ -1,6 +1,7 @@
 // The PostgreSQL catalogue (see postgres_catalog.h).
 #include "target/postgres/postgres_catalog.h"
 
+#include <future>
 #include <unordered_map>
 
 #include "core/log.h"
@@ -202,12 +203,15 @@ std::string BuildCreateSql(const PgCreateParts& parts, const std::vector<const P
 constexpr std::string_view kIndexSelect =
     "SELECT c.relname, CASE WHEN i.indisprimary THEN 'PRIMARY' ELSE ic.relname END, i.indisunique,"
     " pg_catalog.upper(am.amname),"
-    " COALESCE(a.attname, pg_catalog.pg_get_indexdef(i.indexrelid, k.pos::integer, true))"
+    // Column names are looked up one by one: joined, the planner scans
+    // every column of the table for each key part.
+    " COALESCE((SELECT a.attname FROM pg_catalog.pg_attribute a"
+    "  WHERE a.attrelid = i.indrelid AND a.attnum = k.attnum AND k.attnum > 0),"
+    "  pg_catalog.pg_get_indexdef(i.indexrelid, k.pos::integer, true))"
     " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = i.indrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid JOIN pg_catalog.pg_am am ON am.oid = ic.relam"
     " CROSS JOIN LATERAL pg_catalog.unnest(i.indkey::pg_catalog.int2[]) WITH ORDINALITY AS k(attnum, pos)"
-    " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum AND k.attnum > 0"
     " WHERE n.nspname = $1 AND k.pos <= i.indnkeyatts";
 constexpr std::string_view kIndexOrder = " ORDER BY c.relname, i.indisprimary DESC, ic.relname, k.pos";
 
@@ -216,15 +220,16 @@ constexpr std::string_view kIndexOrder = " ORDER BY c.relname, i.indisprimary DE
 // the partitions of a referenced table (those with a parent) are left out.
 constexpr std::string_view kForeignKeySelect =
     "SELECT c.relname, con.conname, rn.nspname, rc.relname, con.confupdtype::text, con.confdeltype::text,"
-    " a.attname, ra.attname"
+    // Looked up one by one: joined, the planner builds a hash of the
+    // columns of both tables for every key.
+    " (SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = con.conrelid AND a.attnum = k.att),"
+    " (SELECT ra.attname FROM pg_catalog.pg_attribute ra WHERE ra.attrelid = con.confrelid AND ra.attnum = k.refatt)"
     " FROM pg_catalog.pg_constraint con JOIN pg_catalog.pg_class c ON c.oid = con.conrelid"
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
     " JOIN pg_catalog.pg_class rc ON rc.oid = con.confrelid"
     " JOIN pg_catalog.pg_namespace rn ON rn.oid = rc.relnamespace"
     // Unqualified: unnest of two arrays is a form of FROM, not a function.
     " CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(att, refatt, pos)"
-    " JOIN pg_catalog.pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.att"
-    " JOIN pg_catalog.pg_attribute ra ON ra.attrelid = con.confrelid AND ra.attnum = k.refatt"
     " WHERE n.nspname = $1 AND con.contype = 'f' AND con.conparentid = 0";
 constexpr std::string_view kForeignKeyOrder = " ORDER BY c.relname, con.conname, k.pos";
 
@@ -341,9 +346,9 @@ std::vector<DBColumn> PostgresCatalog::ListColumns(std::string_view tableName) {
 }
 
 std::map<std::string, PgCreateParts, std::less<>> PostgresCatalog::ReadCreateParts(
-    const std::vector<std::string>& tableNames) {
+    PgSession& pg, const std::vector<std::string>& tableNames) {
   std::map<std::string, PgCreateParts, std::less<>> out;
-  for (auto& r : pg_->Query(kCreatePartsSelect, {pg_->schema(), TextArray(tableNames)}).rows)
+  for (auto& r : pg.Query(kCreatePartsSelect, {pg.schema(), TextArray(tableNames)}).rows)
     out.emplace(Cell(r, 0), PgCreateParts{Cell(r, 1), Cell(r, 2) == "t", Cell(r, 3), Cell(r, 4), Cell(r, 5), Cell(r, 6)});
   return out;
 }
@@ -352,7 +357,7 @@ std::map<std::string, std::string, std::less<>> PostgresCatalog::CreateSqls(
     const std::vector<std::string>& tableNames) {
   std::map<std::string, std::string, std::less<>> out;
   if (tableNames.empty()) return out;
-  auto parts = ReadCreateParts(tableNames);
+  auto parts = ReadCreateParts(*pg_, tableNames);
   const std::vector<PgColumnRow> rows = ReadColumns(&tableNames);
   auto byTable = RowsByTable(rows);
   for (const auto& [name, p] : parts) out.emplace(name, BuildCreateSql(p, byTable[name]));
@@ -367,16 +372,41 @@ std::string PostgresCatalog::CreateSql(std::string_view tableName) {
   return it->second;
 }
 
+PgSession& PostgresCatalog::SideSession() {
+  std::lock_guard lock(sideMu_);
+  if (!side_) {
+    try {
+      side_ = std::make_shared<PgSession>(pg_->params());
+    } catch (const TargetError& e) {
+      // A server that takes no second connection of this user is read on
+      // the one connection, one statement after the other.
+      VLOG_INFO(log::Target(), std::string("second connection refused, reading on one: ") + e.what());
+      side_ = pg_;
+    }
+  }
+  return *side_;
+}
+
 SchemaRead PostgresCatalog::ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql) {
   SchemaRead out;
   out.tables = ReadTables();
-  std::vector<PgColumnRow> rows = ReadColumns(nullptr);
-  out.keys = ReadKeys(nullptr);
   std::vector<std::string> wanted;
   for (const auto& t : out.tables)
     if (wantCreateSql(t.TableName)) wanted.push_back(t.TableName);
-  if (!wanted.empty()) {
-    auto parts = ReadCreateParts(wanted);
+  // The keys and the parts of the create statements are read on a second
+  // connection while this one reads the columns, so the server works on
+  // both at once. (The future waits for the side read in every case.)
+  PgSession& side = SideSession();
+  auto sideRead = std::async(std::launch::async, [&] {
+    std::pair<KeysByTable, std::map<std::string, PgCreateParts, std::less<>>> read;
+    read.first = ReadKeys(side, nullptr);
+    if (!wanted.empty()) read.second = ReadCreateParts(side, wanted);
+    return read;
+  });
+  std::vector<PgColumnRow> rows = ReadColumns(nullptr);
+  auto [keys, parts] = sideRead.get();
+  out.keys = std::move(keys);
+  if (!parts.empty()) {
     auto byTable = RowsByTable(rows);
     for (auto& t : out.tables)
       if (auto it = parts.find(t.TableName); it != parts.end()) t.CreateSql = BuildCreateSql(it->second, byTable[t.TableName]);
@@ -385,8 +415,8 @@ SchemaRead PostgresCatalog::ReadSchema(const std::function<bool(std::string_view
   return out;
 }
 
-KeysByTable PostgresCatalog::ReadKeys(const std::vector<std::string>* tableNames) {
-  Params args{pg_->schema()};
+KeysByTable PostgresCatalog::ReadKeys(PgSession& pg, const std::vector<std::string>* tableNames) {
+  Params args{pg.schema()};
   std::string onlyNamed;
   if (tableNames) {
     args.emplace_back(TextArray(*tableNames));
@@ -397,14 +427,14 @@ KeysByTable PostgresCatalog::ReadKeys(const std::vector<std::string>* tableNames
   // Rows come ordered by table and key, so a key is whole once its name changes.
   KeysByTable out;
   DBIndex* index = nullptr;
-  for (const auto& r : pg_->Query(std::string(kIndexSelect) + listed + std::string(kIndexOrder), args).rows) {
+  for (const auto& r : pg.Query(std::string(kIndexSelect) + listed + std::string(kIndexOrder), args).rows) {
     if (!index || index->TableName != Cell(r, 0) || index->IndexName != Cell(r, 1))
       index = &out[Cell(r, 0)].Indexes.emplace_back(DBIndex{Cell(r, 0), Cell(r, 1), Cell(r, 2) == "t", Cell(r, 3), {}});
     index->Columns.push_back({Cell(r, 4), 0});
   }
   DBForeignKey* fk = nullptr;
   for (const auto& r :
-       pg_->Query(std::string(kForeignKeySelect) + listed + std::string(kForeignKeyOrder), args).rows) {
+       pg.Query(std::string(kForeignKeySelect) + listed + std::string(kForeignKeyOrder), args).rows) {
     if (!fk || fk->TableName != Cell(r, 0) || fk->FkName != Cell(r, 1))
       fk = &out[Cell(r, 0)].ForeignKeys.emplace_back(
           DBForeignKey{Cell(r, 0), Cell(r, 1), Cell(r, 2), Cell(r, 3), RuleOf(Cell(r, 4)), RuleOf(Cell(r, 5)), {}});
@@ -413,11 +443,11 @@ KeysByTable PostgresCatalog::ReadKeys(const std::vector<std::string>* tableNames
   return out;
 }
 
-KeysByTable PostgresCatalog::ListKeys() { return ReadKeys(nullptr); }
+KeysByTable PostgresCatalog::ListKeys() { return ReadKeys(*pg_, nullptr); }
 
 KeysByTable PostgresCatalog::ListKeys(const std::vector<std::string>& tableNames) {
   if (tableNames.empty()) return {};
-  return ReadKeys(&tableNames);
+  return ReadKeys(*pg_, &tableNames);
 }
 
 void PostgresCatalog::AlterTableComment(std::string_view tableName, std::string_view comment) {

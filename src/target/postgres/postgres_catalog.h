@@ -22,6 +22,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "target/catalog.h"
@@ -63,6 +64,8 @@ class PostgresCatalog : public Catalog {
   // Five statements whatever the number of tables: tables, columns, the two
   // of ListKeys, and what the create statements need besides the columns
   // already read (constraints, indexes, partitioning, the table comment).
+  // The keys and that last one run on a second connection of the same
+  // profile, at the same time as the columns.
   SchemaRead ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql) override;
   // Two statements whatever the number of tables: indexes (the primary key,
   // named "PRIMARY", first, then by name; its access method upper-cased as
@@ -80,10 +83,16 @@ class PostgresCatalog : public Catalog {
   // The columns of the tables named (all: null) with what their create
   // statements need.
   std::vector<PgColumnRow> ReadColumns(const std::vector<std::string>* tableNames);
-  std::map<std::string, PgCreateParts, std::less<>> ReadCreateParts(const std::vector<std::string>& tableNames);
-  KeysByTable ReadKeys(const std::vector<std::string>* tableNames);
+  std::map<std::string, PgCreateParts, std::less<>> ReadCreateParts(PgSession& pg,
+                                                                    const std::vector<std::string>& tableNames);
+  KeysByTable ReadKeys(PgSession& pg, const std::vector<std::string>* tableNames);
+  // The second connection ReadSchema reads on, opened at its first use
+  // (the main one when the server refuses a second).
+  PgSession& SideSession();
 
   std::shared_ptr<PgSession> pg_;
+  std::mutex sideMu_;
+  std::shared_ptr<PgSession> side_;
 };
 
 // The maker registered for "postgres": a session opened with `conn`'s
