@@ -50,7 +50,8 @@ class PostgresCatalog : public Catalog {
   // the empty text for a view, a materialized view or a foreign table.
   // Throws TargetError `relation "<name>" does not exist` when there is none.
   std::string CreateSql(std::string_view tableName) override;
-  // One statement for all tables named. Each holds: the columns with their
+  // Two statements for all tables named (their columns, and the rest of
+  // what the statements hold), put together here. Each holds: the columns with their
   // types, non-default collations, identity, defaults or generation
   // expressions and NOT NULL; every table constraint as the server words it
   // (primary key, unique, check, foreign key, exclusion); the partitioning
