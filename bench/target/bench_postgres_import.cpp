@@ -9,8 +9,9 @@
 //   - pg_dump --schema-only of the schema to /dev/null;
 //   - POST /api/tools/importAllTables into an empty store (the store is
 //     emptied with clearSysTable between runs).
-// Before that, the catalogue reads an import makes, each alone: every table
-// with its columns, every key, every create statement.
+// Before that, the catalogue reads, each alone: every table with its
+// columns, every key, every create statement; then all of them together as
+// the import reads them (ReadSchema: five statements on two connections).
 // For each import it prints the wall time, the statements the server
 // received from the program (counted in the server's log, where the
 // program's user has every statement logged) and the ratio to the dump.
@@ -18,9 +19,11 @@
 // Usage: bench_postgres_import [tables] [runs]
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../common/bench_schema.h"
 #include "core/json.h"
@@ -92,12 +95,13 @@ int main(int argc, char** argv) {
   if (Run({"bash", PgScript(), "sql", server, std::to_string(port), (dir.path() / "schema.sql").string()}, dir.str())) {
     const std::string dumpCmd = "/usr/lib/postgresql/15/bin/pg_dump --schema-only -n bench -h " + server + " -p " +
                                 std::to_string(port) + " -U postgres bench > /dev/null";
-    double dump = 1e9;
-    for (int i = 0; i < runs; ++i) {
+    auto timeDump = [&] {
       auto start = Clock::now();
       Run({"bash", "-c", dumpCmd}, dir.str());
-      dump = std::min(dump, std::chrono::duration<double>(Clock::now() - start).count());
-    }
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double dump = 1e9;
+    for (int i = 0; i < runs; ++i) dump = std::min(dump, timeDump());
     std::printf("pg_dump --schema-only:               %8.3f s\n", dump);
 
     target::DbConn conn;
@@ -124,7 +128,8 @@ int main(int argc, char** argv) {
       for (const auto& t : catalog.ListAllTables(true)) names.push_back(t.TableName);
     });
     timed("keys (2 statements)", [&] { catalog.ListKeys(); });
-    timed("create statements (1 statement)", [&] { catalog.CreateSqls(names); });
+    timed("create statements (2 statements)", [&] { catalog.CreateSqls(names); });
+    timed("all of it, as the import reads it", [&] { catalog.ReadSchema([](std::string_view) { return true; }); });
 
     test::App app;
     std::string body = "dbType=postgres&name=bench&user=bench&pwd=bench-pw&host=127.0.0.1&port=" +
@@ -132,9 +137,14 @@ int main(int argc, char** argv) {
     Json saved = Json::parse(app.Post("/api/tools/saveDB", body).body);
     std::string dbId = std::to_string(saved["data"]["id"].get<int64_t>());
     const std::string logFile = server + "/postgres.log";
-    double best = 1e9;
+    // Each round times pg_dump and then the import, so that both see the
+    // same load on a shared machine; the ratio is taken per round.
+    double best = 1e9, bestDump = 1e9;
     long long bestStatements = 0;
+    std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {
+      double dumpNow = timeDump();
+      bestDump = std::min(bestDump, dumpNow);
       app.Post("/api/tools/clearSysTable");
       long long before = LoggedStatements(logFile);
       auto start = Clock::now();
@@ -142,16 +152,20 @@ int main(int argc, char** argv) {
       double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       long long statements = LoggedStatements(logFile) - before;
       std::string answer = Json::parse(r.body, nullptr, false).value("msg", r.body);
-      std::printf("%-36s %8.3f s  %4lld statements  ratio to pg_dump %.2f  (%s)\n",
+      std::printf("%-36s %8.3f s  %4lld statements  pg_dump %.3f s, ratio %.2f  (%s)\n",
                   i == 0 ? "import all (first, connects)" : "import all into an empty store", seconds, statements,
-                  seconds / dump, answer.c_str());
+                  dumpNow, seconds / dumpNow, answer.c_str());
+      if (i > 0) ratios.push_back(seconds / dumpNow);
       if (seconds < best) {
         best = seconds;
         bestStatements = statements;
       }
     }
-    std::printf("best: import %.3f s with %lld statements, %.2fx pg_dump; target <= 0.3x\n", best, bestStatements,
-                best / dump);
+    std::sort(ratios.begin(), ratios.end());
+    double median = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    std::printf("best: import %.3f s with %lld statements, pg_dump %.3f s: %.2fx; median ratio per round %.2fx;"
+                " target <= 0.3x\n",
+                best, bestStatements, bestDump, best / bestDump, median);
   } else {
     rc = 1;
   }

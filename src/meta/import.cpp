@@ -29,6 +29,13 @@ store::SysTableKeys KeysOf(const target::KeysByTable& keys, const std::string& t
   return it == keys.end() ? store::SysTableKeys{} : MapKeys(it->second);
 }
 
+// The columns of a catalogue row; none when they were not read. (A
+// conditional between the list and a temporary would copy the list.)
+const std::vector<target::DBColumn>& ColumnsOf(const target::MysqlTable& table) {
+  static const std::vector<target::DBColumn> kNoColumns;
+  return table.DBColumns ? *table.DBColumns : kNoColumns;
+}
+
 // What the store holds for one profile, read in a few statements instead of
 // some per table: the stored table of each name (the lowest id, as a lookup
 // by name finds it), the column names and the keys of each stored table.
@@ -76,8 +83,7 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
   store::SysDb profile;
   profile.Id = WholeNumberOrZero(dbId);
   profile.LoadById(db);
-  static const std::vector<target::DBColumn> kNoColumns;
-  return MapTable(profile, table, table.DBColumns ? *table.DBColumns : kNoColumns, Time::Now());
+  return MapTable(profile, table, ColumnsOf(table), Time::Now());
 }
 
 void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
@@ -115,9 +121,12 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
   std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
   target::DbConn& conn = *held;
   target::Catalog& catalog = conn.GetCatalog();
-  auto tables = catalog.ListAllTables(true);
-  target::KeysByTable keys = catalog.ListKeys();
   StoredProfile stored = ReadStoredProfile(profile.Id);
+  // Create statements are kept for new tables only.
+  target::SchemaRead schema =
+      catalog.ReadSchema([&](std::string_view name) { return !stored.tableIdByName.count(std::string(name)); });
+  auto& tables = schema.tables;
+  const target::KeysByTable& keys = schema.keys;
 
   // Every merge is done before the first creation.
   static const std::unordered_set<std::string> kNoNames;
@@ -134,29 +143,23 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     }
     auto cols = stored.columnNames.find(it->second);
     AppendMissingColumns(it->second, cols == stored.columnNames.end() ? kNoNames : cols->second,
-                         t.DBColumns ? *t.DBColumns : std::vector<target::DBColumn>{}, profile.DbType);
+                         ColumnsOf(t), profile.DbType);
     SysColumnService::SyncKeys(it->second, stored.keys[it->second], KeysOf(keys, t.TableName));
     handled();
   }
 
   // A table whose statement cannot be read is still imported, without it.
-  std::vector<std::string> freshNames;
-  freshNames.reserve(fresh.size());
-  for (const target::MysqlTable* t : fresh) freshNames.push_back(t->TableName);
-  auto createSqls = catalog.CreateSqls(freshNames);
-  for (target::MysqlTable* t : fresh) {
-    if (auto it = createSqls.find(t->TableName); it != createSqls.end()) t->CreateSql = std::move(it->second);
+  store::SysTables::CreateMany(fresh.size(), [&](std::size_t i, store::SysTableKeys& tableKeys) {
+    target::MysqlTable* t = fresh[i];
     store::SysTables record =
-        MapTable(profile, *t, t->DBColumns ? *t->DBColumns : std::vector<target::DBColumn>{},
-                 Time::Now());
+        MapTable(profile, *t, ColumnsOf(*t), Time::Now());
     record.DbId = profile.Id;
-    store::SysTableKeys tableKeys = KeysOf(keys, t->TableName);
-    record.Create(tableKeys);
+    tableKeys = KeysOf(keys, t->TableName);
     // The catalogue row is not needed any more; free its columns early.
     t->DBColumns.reset();
     t->CreateSql.clear();
-    handled();
-  }
+    return record;
+  }, handled);
   return static_cast<int64_t>(tables.size());
 }
 

@@ -311,24 +311,44 @@ SysTables& SysTables::Create(Store& db) {
   return Create(none, db);
 }
 
+namespace {
+
+// Table, columns and keys in one transaction: a table must never be left
+// stored without the columns and keys it was created with. The records
+// receive their ids.
+void InsertTable(Connection& conn, SysTables& table, SysTableKeys& keys) {
+  Transaction tx(conn);
+  InsertRow(conn, table);
+  if (table.Columns) {
+    for (auto& c : *table.Columns) c.TableId = table.Id;
+    InsertColumns(conn, *table.Columns);
+  }
+  InsertTableKeys(conn, keys, table.Id);
+  tx.Commit();
+}
+
+}  // namespace
+
 SysTables& SysTables::Create(SysTableKeys& keys, Store& db) {
   // Work on copies: the records change only once everything is committed.
   SysTables table = *this;
   SysTableKeys storedKeys = keys;
   auto conn = db.Acquire();
-  // Table, columns and keys in one transaction: a table must never be left
-  // stored without the columns and keys it was created with.
-  Transaction tx(*conn);
-  InsertRow(*conn, table);
-  if (table.Columns) {
-    for (auto& c : *table.Columns) c.TableId = table.Id;
-    InsertColumns(*conn, *table.Columns);
-  }
-  InsertTableKeys(*conn, storedKeys, table.Id);
-  tx.Commit();
+  InsertTable(*conn, table, storedKeys);
   *this = std::move(table);
   keys = std::move(storedKeys);
   return *this;
+}
+
+void SysTables::CreateMany(std::size_t count, const TableMaker& make, const std::function<void()>& stored,
+                           Store& db) {
+  auto conn = db.Acquire();
+  for (std::size_t i = 0; i < count; ++i) {
+    SysTableKeys keys;
+    SysTables table = make(i, keys);
+    InsertTable(*conn, table, keys);
+    if (stored) stored();
+  }
 }
 
 SysTables SysTables::Update(Store& db) {

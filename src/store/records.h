@@ -18,7 +18,9 @@
 // handler's job. Every operation takes at most one pooled connection at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -314,6 +316,15 @@ struct SysTables : Model {
   // As Create, storing `keys` with the table in the same transaction; each
   // key receives the new table id and its own id.
   SysTables& Create(SysTableKeys& keys, Store& db = Db());
+  // Stores `count` tables as Create does, each with its keys, the i-th as
+  // `make(i, keys)` returns it (called just before it is stored, so only one
+  // table is held at a time), on one connection without copying the
+  // records. Each table is committed on its own, so a listing meanwhile sees
+  // the tables arrive one by one, and a failure keeps the tables stored
+  // before it and throws. `stored` is called after each commit.
+  using TableMaker = std::function<SysTables(std::size_t i, SysTableKeys& keys)>;
+  static void CreateMany(std::size_t count, const TableMaker& make, const std::function<void()>& stored,
+                         Store& db = Db());
   // Non-zero update of the table row `Id`; then fills FkTableNameClass and
   // FkTableNamePackage of every column that names a foreign table (from the
   // stored table of that name, highest id winning, else derived from the

@@ -48,6 +48,12 @@ Statement& Statement::BindText(int index, std::string_view value) {
   return *this;
 }
 
+Statement& Statement::BindTextInPlace(int index, std::string_view value) {
+  int rc = sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) conn_->Fail(rc);
+  return *this;
+}
+
 Statement& Statement::Bind(int index, const SqlValue& value) {
   std::visit(
       [&](const auto& v) {

@@ -45,6 +45,9 @@ class Statement {
   Statement& BindInt(int index, int64_t value);
   Statement& BindDouble(int index, double value);
   Statement& BindText(int index, std::string_view value);
+  // As BindText without copying the text: it must stay unchanged until the
+  // statement has run and is reset (or bound anew).
+  Statement& BindTextInPlace(int index, std::string_view value);
   Statement& Bind(int index, const SqlValue& value);
   // Binds `values` to parameters 1..n.
   Statement& BindAll(const std::vector<SqlValue>& values);

@@ -25,10 +25,24 @@ void ForEachStored(F&& f) {
   });
 }
 
-// Zero time as it is written into a row (inserts and full saves).
-inline std::string StoreTimeText(const Time& t) { return t.ToStoreText(); }
+// Zero time as it is written into a row (inserts and full saves). Rows
+// written together mostly carry one time (an import stamps every table and
+// column with the same one), so each thread keeps the text of the last time
+// it wrote instead of formatting it again for every field of every row.
+inline const std::string& StoreTimeText(const Time& t) {
+  thread_local Time last;
+  thread_local std::string text = last.ToStoreText();
+  if (!(t == last)) {
+    text = t.ToStoreText();
+    last = t;
+  }
+  return text;
+}
 
-inline void BindValue(Statement& st, int index, const std::string& v) { st.BindText(index, v); }
+// Record fields are bound where they are: every caller runs the statement
+// while the record is alive and unchanged. (Times are formatted into a shared
+// text, so they are copied.)
+inline void BindValue(Statement& st, int index, const std::string& v) { st.BindTextInPlace(index, v); }
 inline void BindValue(Statement& st, int index, int64_t v) { st.BindInt(index, v); }
 inline void BindValue(Statement& st, int index, bool v) { st.BindInt(index, v ? 1 : 0); }
 inline void BindValue(Statement& st, int index, const Time& v) { st.BindText(index, StoreTimeText(v)); }

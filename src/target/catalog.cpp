@@ -13,7 +13,7 @@ void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> column
   for (auto& c : columns) byTable[c.TableName].push_back(std::move(c));
   for (auto& t : tables) {
     auto it = byTable.find(t.TableName);
-    t.DBColumns = it == byTable.end() ? std::vector<DBColumn>{} : it->second;
+    t.DBColumns = it == byTable.end() ? std::vector<DBColumn>{} : std::move(it->second);
   }
 }
 
@@ -32,6 +32,17 @@ std::map<std::string, std::string, std::less<>> Catalog::CreateSqls(const std::v
       // Left out: the caller goes on without this statement.
     }
   }
+  return out;
+}
+
+SchemaRead Catalog::ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql) {
+  SchemaRead out{ListAllTables(true), ListKeys()};
+  std::vector<std::string> wanted;
+  for (const auto& t : out.tables)
+    if (wantCreateSql(t.TableName)) wanted.push_back(t.TableName);
+  auto statements = CreateSqls(wanted);
+  for (auto& t : out.tables)
+    if (auto it = statements.find(t.TableName); it != statements.end()) t.CreateSql = std::move(it->second);
   return out;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,12 @@ struct TablePage {
 // whole schema in one query.
 void AttachColumns(std::vector<MysqlTable>& tables, std::vector<DBColumn> columns);
 
+// What an import of a whole schema reads (Catalog::ReadSchema).
+struct SchemaRead {
+  std::vector<MysqlTable> tables;  // with columns, and create statements where asked for
+  KeysByTable keys;
+};
+
 // A whole number in catalogue text; 0 for NULL, empty or anything else.
 int64_t NumberOr0(std::string_view text);
 
@@ -185,6 +192,13 @@ class Catalog {
   // statement cannot be read is left out. Each CreateSql in turn unless the
   // kind reads them all at once (PostgreSQL builds them in one query).
   virtual std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames);
+
+  // Every table with its columns (ListAllTables(true)), the keys of every
+  // table (ListKeys()) and, in their CreateSql, the create statements of
+  // the tables `wantCreateSql` accepts (a statement that cannot be read
+  // stays empty). Those three in turn unless the kind reads them together
+  // (PostgreSQL builds the statements from the columns already read).
+  virtual SchemaRead ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql);
 
   // The indexes and foreign keys of every table of the schema.
   virtual KeysByTable ListKeys() = 0;

@@ -111,6 +111,27 @@ TEST_F(TableCreate, FailedTableInsertStoresNoColumns) {
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns"), 0);
 }
 
+// Many tables, each with its columns and keys, each committed on its own: a
+// failure keeps the tables before it whole and stores nothing of its own.
+TEST_F(TableCreate, ManyTablesEachWholeUpToAFailure) {
+  Sql("CREATE TRIGGER refuse BEFORE INSERT ON sys_columns WHEN NEW.column_name='col1' AND "
+      "(SELECT table_name FROM sys_tables WHERE id=NEW.table_id)='t2' BEGIN SELECT RAISE(ABORT, 'column refused'); END");
+  int stored = 0;
+  auto make = [](std::size_t i, SysTableKeys& keys) {
+    SysIndexes& index = keys.Indexes.emplace_back();
+    index.IndexName = "PRIMARY";
+    index.Columns.emplace().emplace_back().ColumnName = "col0";
+    return MakeTable("t" + std::to_string(i), 1, 3);
+  };
+  EXPECT_EQ(StoreErrorText([&] { SysTables::CreateMany(4, make, [&] { ++stored; }, *db); }), "column refused");
+  EXPECT_EQ(stored, 2);
+  EXPECT_EQ(db->QueryTexts("SELECT table_name FROM sys_tables ORDER BY id"), (std::vector<std::string>{"t0", "t1"}));
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns"), 6);
+  EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_index_columns JOIN sys_indexes i ON i.id=index_id "
+                         "JOIN sys_tables t ON t.id=i.table_id WHERE column_name='col0'"),
+            2);
+}
+
 TEST_F(TableCreate, TimesStoredAsLocalTextWithOffset) {
   SysTables t = MakeTable("timed", 1, 0);
   t.CreateTime = *Time::ParseRfc3339("2024-03-05T09:07:01.25+08:00");

@@ -57,6 +57,8 @@ class PgSession {
   std::string EscapeLiteral(std::string_view text);
 
   const std::string& schema() const { return params_.schema; }
+  // What the session was opened with, to open another like it.
+  const PgConnectParams& params() const { return params_; }
 
  private:
   void Connect();  // with mu_ held

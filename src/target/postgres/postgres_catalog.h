@@ -22,12 +22,16 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "target/catalog.h"
 #include "target/postgres/pg_session.h"
 
 namespace vintrel::target {
+
+struct PgColumnRow;
+struct PgCreateParts;
 
 class PostgresCatalog : public Catalog {
  public:
@@ -46,7 +50,8 @@ class PostgresCatalog : public Catalog {
   // the empty text for a view, a materialized view or a foreign table.
   // Throws TargetError `relation "<name>" does not exist` when there is none.
   std::string CreateSql(std::string_view tableName) override;
-  // One statement for all tables named. Each holds: the columns with their
+  // Two statements for all tables named (their columns, and the rest of
+  // what the statements hold), put together here. Each holds: the columns with their
   // types, non-default collations, identity, defaults or generation
   // expressions and NOT NULL; every table constraint as the server words it
   // (primary key, unique, check, foreign key, exclusion); the partitioning
@@ -57,6 +62,12 @@ class PostgresCatalog : public Catalog {
   // tablespaces, triggers, rules, policies, inheritance and the partitions
   // themselves.
   std::map<std::string, std::string, std::less<>> CreateSqls(const std::vector<std::string>& tableNames) override;
+  // Five statements whatever the number of tables: tables, columns, the two
+  // of ListKeys, and what the create statements need besides the columns
+  // already read (constraints, indexes, partitioning, the table comment).
+  // The keys and that last one run on a second connection of the same
+  // profile, at the same time as the columns.
+  SchemaRead ReadSchema(const std::function<bool(std::string_view)>& wantCreateSql) override;
   // Two statements whatever the number of tables: indexes (the primary key,
   // named "PRIMARY", first, then by name; its access method upper-cased as
   // IndexType, an expression key part as its text) and foreign keys by name.
@@ -69,10 +80,20 @@ class PostgresCatalog : public Catalog {
   void AlterTableComment(std::string_view tableName, std::string_view comment) override;
 
  private:
-  std::vector<DBColumn> ReadColumns(const std::string* tableName);
-  KeysByTable ReadKeys(const std::vector<std::string>* tableNames);
+  std::vector<MysqlTable> ReadTables();
+  // The columns of the tables named (all: null) with what their create
+  // statements need.
+  std::vector<PgColumnRow> ReadColumns(const std::vector<std::string>* tableNames);
+  std::map<std::string, PgCreateParts, std::less<>> ReadCreateParts(PgSession& pg,
+                                                                    const std::vector<std::string>& tableNames);
+  KeysByTable ReadKeys(PgSession& pg, const std::vector<std::string>* tableNames);
+  // The second connection ReadSchema reads on, opened at its first use
+  // (the main one when the server refuses a second).
+  PgSession& SideSession();
 
   std::shared_ptr<PgSession> pg_;
+  std::mutex sideMu_;
+  std::shared_ptr<PgSession> side_;
 };
 
 // The maker registered for "postgres": a session opened with `conn`'s

@@ -289,6 +289,47 @@ TEST_F(PgCatalog, CreateStatementsRebuildTheSameTables) {
   }
 }
 
+// What an import reads at once (two connections, create statements built
+// from the column rows) is what the single reads give: the same tables with
+// the same columns, the same keys, and the create statements of the tables
+// asked for, the others left empty. `reader` reads it as a user the server
+// grants one connection only.
+void ExpectSchemaReadAsSingleReads(target::Catalog& reader, target::Catalog& single) {
+  auto all = single.ListAllTables(true);
+  const std::vector<std::string> names = Names(all);
+  auto statements = single.CreateSqls(names);
+  auto keys = single.ListKeys();
+  target::SchemaRead read = reader.ReadSchema([](std::string_view name) { return name != "orders"; });
+  ASSERT_EQ(Names(read.tables), names);
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].TableName);
+    target::MysqlTable want = all[i];
+    if (want.TableName != "orders") want.CreateSql = statements.at(want.TableName);
+    EXPECT_EQ(target::ToJson(read.tables[i]).dump(), target::ToJson(want).dump());
+  }
+  EXPECT_FALSE(read.tables[0].CreateSql.empty()) << "customer has one";
+  ASSERT_EQ(read.keys.size(), keys.size());
+  for (const auto& [name, k] : keys) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read.keys[name].Indexes, k.Indexes);
+    EXPECT_EQ(read.keys[name].ForeignKeys, k.ForeignKeys);
+  }
+}
+
+TEST_F(PgCatalog, SchemaReadAsTheImportReadsIt) {
+  ExpectSchemaReadAsSingleReads(catalog(), catalog());
+  TestPostgres().Sql(
+      "DO $$ BEGIN CREATE ROLE vintrel_single LOGIN PASSWORD 'single-pw' CONNECTION LIMIT 1;"
+      " EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
+      // Without it the schema drops out of the search path and names read qualified.
+      "GRANT USAGE ON SCHEMA shop TO vintrel_single;",
+      test::kPgDatabase);
+  target::DbConn single = PgConn();
+  single.User = "vintrel_single";
+  single.Pwd = "single-pw";
+  ExpectSchemaReadAsSingleReads(single.GetCatalog(), catalog());
+}
+
 // The comment reaches the server as it was typed, whatever it holds.
 TEST_F(PgCatalog, CommentChangeKeepsHostileTextAsItIs) {
   const std::string comments[] = {
