@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "http/form.h"
 #include "http/middleware.h"
@@ -52,9 +54,9 @@ bool EndsInChunked(std::string_view codings) {
 }  // namespace
 
 struct RequestReader::Parser : bhttp::basic_parser<true> {
-  Parser(const RequestLimits& l, std::string remoteIp) : limits(l) {
+  Parser(const RequestLimits& l, const std::string& remoteIp) : limits(l) {
     header_limit(static_cast<std::uint32_t>(l.headerLimit));
-    request.remoteIp = std::move(remoteIp);
+    request.remoteIp = remoteIp;
   }
 
   const RequestLimits& limits;
@@ -130,7 +132,22 @@ struct RequestReader::Parser : bhttp::basic_parser<true> {
 };
 
 RequestReader::RequestReader(const RequestLimits& limits, std::string remoteIp)
-    : parser_(std::make_unique<Parser>(limits, std::move(remoteIp))) {}
+    : parser_(std::make_unique<Parser>(limits, remoteIp)), remoteIp_(std::move(remoteIp)) {}
+
+void RequestReader::Restart() {
+  // A parser reads one message only; a new one is made where the old one was.
+  Parser* p = parser_.release();
+  const RequestLimits& limits = p->limits;
+  std::destroy_at(p);
+  try {
+    std::construct_at(p, limits, remoteIp_);
+  } catch (...) {
+    ::operator delete(p, sizeof(Parser));
+    throw;
+  }
+  parser_.reset(p);
+  refusal_ = 0;
+}
 
 RequestReader::~RequestReader() = default;
 
