@@ -142,7 +142,7 @@ void RequestReader::Restart() {
   try {
     std::construct_at(p, limits, remoteIp_);
   } catch (...) {
-    ::operator delete(p, sizeof(Parser));
+    ::operator delete(p);
     throw;
   }
   parser_.reset(p);
