@@ -6,6 +6,14 @@
 # beside nginx serving the same bytes in the same run. Each rate is measured
 # ROUNDS times, the two servers taking turns, and the median is printed, so a
 # passing load on the machine weighs on both. Prints figures; no thresholds.
+#
+# One connection is a ping-pong whose rate depends mostly on where the
+# scheduler puts the client and the server: on one CPU a round trip is the
+# two programs' own work; on two CPUs it is dominated by waking an idle CPU
+# (tens of microseconds in a virtual machine). Left alone, a run lands in
+# either case by chance and the ratio swings with it, so the one-connection
+# JSON answer is also measured with both pinned to one CPU and with them
+# pinned to two different CPUs.
 #   bench/http/bench_http.sh [path/to/vintrel]
 set -euo pipefail
 BIN=$(realpath "${1:-$(dirname "$0")/../../build/vintrel}")
@@ -99,12 +107,19 @@ http {
 }
 NGX
 nginx -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>/dev/null &
+npid=$!
 
 cat > "$work/post.lua" <<'LUA'
 wrk.method = "POST"
 LUA
 sleep 0.5
-rps() { wrk -t"$1" -c"$2" -d"${DUR}s" ${4:+-s "$4"} "$3" 2>/dev/null | awk '/Requests\/sec/ {printf "%.0f", $2}'; }
+rps() { $WRK_PREFIX wrk -t"$1" -c"$2" -d"${DUR}s" ${4:+-s "$4"} "$3" 2>/dev/null | awk '/Requests\/sec/ {printf "%.0f", $2}'; }
+WRK_PREFIX=""
+# Every thread of both servers (nginx's workers too) onto the given CPUs.
+pin_servers() {
+  local p
+  for p in $pid $npid $(pgrep -P "$npid"); do taskset -a -p -c "$1" "$p" >/dev/null; done
+}
 median() { tr ' ' '\n' | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 # Medians of ROUNDS alternating runs: "vintrel nginx".
 compare() {
@@ -135,4 +150,17 @@ for conns in 1 50; do
     echo "version JSON, $conns conn:  endpoint not served by this build"
   fi
 done
+cpus=$(nproc)
+if [ "$vcode" = 200 ] && [ "$cpus" -ge 2 ] && command -v taskset >/dev/null; then
+  for placement in "one CPU:0:0" "two CPUs:1:0"; do
+    IFS=: read -r what server client <<<"$placement"
+    pin_servers "$server"
+    WRK_PREFIX="taskset -c $client"
+    read -r a b <<<"$(compare 1 1 "http://127.0.0.1:$port/api/settings/version" \
+      "http://127.0.0.1:$nport/api/settings/version" "$work/post.lua")"
+    line "JSON, 1 conn, $what:" "$a" "$b"
+  done
+  pin_servers "0-$((cpus - 1))"
+  WRK_PREFIX=""
+fi
 echo "RSS after load:            $(awk '/VmRSS/ {print $2}' /proc/$pid/status) kB"

@@ -94,10 +94,12 @@ void Err(Context& c, std::string_view msg) {
   ReplyEnvelope(c, r);
 }
 
-void SuccessData(Context& c, Json data) {
+std::string SuccessDataText(const Json& data) {
   static const std::string kSuccess = JsonString("成功");
-  c.WriteJson(200, EnvelopeText(200, data, kSuccess, nullptr));
+  return EnvelopeText(200, data, kSuccess, nullptr);
 }
+
+void SuccessData(Context& c, Json data) { c.WriteJson(200, SuccessDataText(data)); }
 
 void Fail(Context& c, std::string_view msg) { ReplyMap(c, 500, nullptr, msg); }
 

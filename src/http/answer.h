@@ -56,6 +56,9 @@ void OK(Context& c, Json data, std::string_view msg);
 void Err(Context& c, std::string_view msg);
 // Map form {"code":200,"data":data,"msg":"成功"}. Does not end the chain.
 void SuccessData(Context& c, Json data);
+// The text SuccessData writes for `data`, for an answer that never changes
+// and is made once.
+std::string SuccessDataText(const Json& data);
 // Map form {"code":500,"data":null,"msg":msg}. Does not end the chain.
 void Fail(Context& c, std::string_view msg);
 

@@ -174,7 +174,8 @@ class Session : public std::enable_shared_from_this<Session> {
   enum class Then { ReadBody, NextRequest, Close, Drain };
 
   void AwaitRequest() {
-    reader_.emplace(limits_, peer_);
+    if (reader_) reader_->Restart();
+    else reader_.emplace(limits_, peer_);
     headerSeen_ = false;
     continueSent_ = false;
     deadline_ = Clock::now() + shared_.options.readTimeout;
@@ -280,7 +281,6 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = reader_->KeepAlive();
     version_ = reader_->Version();
     request_ = reader_->Take();
-    reader_.reset();
     const auto& onIo = shared_.options.answersOnIoThread;
     if (onIo && onIo(request_)) {
       RunHandler();

@@ -11,9 +11,12 @@
 #include <boost/beast/http/status.hpp>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "http/form.h"
 #include "http/middleware.h"
@@ -51,9 +54,9 @@ bool EndsInChunked(std::string_view codings) {
 }  // namespace
 
 struct RequestReader::Parser : bhttp::basic_parser<true> {
-  Parser(const RequestLimits& l, std::string remoteIp) : limits(l) {
+  Parser(const RequestLimits& l, const std::string& remoteIp) : limits(l) {
     header_limit(static_cast<std::uint32_t>(l.headerLimit));
-    request.remoteIp = std::move(remoteIp);
+    request.remoteIp = remoteIp;
   }
 
   const RequestLimits& limits;
@@ -129,7 +132,22 @@ struct RequestReader::Parser : bhttp::basic_parser<true> {
 };
 
 RequestReader::RequestReader(const RequestLimits& limits, std::string remoteIp)
-    : parser_(std::make_unique<Parser>(limits, std::move(remoteIp))) {}
+    : parser_(std::make_unique<Parser>(limits, remoteIp)), remoteIp_(std::move(remoteIp)) {}
+
+void RequestReader::Restart() {
+  // A parser reads one message only; a new one is made where the old one was.
+  Parser* p = parser_.release();
+  const RequestLimits& limits = p->limits;
+  std::destroy_at(p);
+  try {
+    std::construct_at(p, limits, remoteIp_);
+  } catch (...) {
+    ::operator delete(p);
+    throw;
+  }
+  parser_.reset(p);
+  refusal_ = 0;
+}
 
 RequestReader::~RequestReader() = default;
 
@@ -224,6 +242,42 @@ void AppendStatusLine(std::string& out, int status, unsigned version) {
   out += "\r\n";
 }
 
+// What the head writer does with a header the handler set.
+enum class FieldRole { kPlain, kFraming, kDate, kNosniff };
+
+// Looked up by length first: every header of every answer passes here.
+FieldRole RoleOf(std::string_view name) {
+  switch (name.size()) {
+    case 4:
+      return IEquals(name, "Date") ? FieldRole::kDate : FieldRole::kPlain;
+    case 10:
+      return IEquals(name, "Connection") ? FieldRole::kFraming : FieldRole::kPlain;
+    case 14:
+      return IEquals(name, "Content-Length") ? FieldRole::kFraming : FieldRole::kPlain;
+    case 17:
+      return IEquals(name, "Transfer-Encoding") ? FieldRole::kFraming : FieldRole::kPlain;
+    case 22:
+      return IEquals(name, "X-Content-Type-Options") ? FieldRole::kNosniff : FieldRole::kPlain;
+    default:
+      return FieldRole::kPlain;
+  }
+}
+
+// Copies pieces into a buffer made large enough beforehand.
+struct HeadWriter {
+  char* at;
+  void Put(std::string_view s) {
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
+  }
+  void Field(std::string_view name, std::string_view value) {
+    Put(name);
+    Put(": ");
+    Put(value);
+    Put("\r\n");
+  }
+};
+
 }  // namespace
 
 std::string_view ReasonPhrase(int status) {
@@ -233,38 +287,56 @@ std::string_view ReasonPhrase(int status) {
 
 std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool keepAlive) {
   if (reply.status < 100 || reply.status > 999) return std::nullopt;
-  std::string head;
-  head.reserve(512);
-  AppendStatusLine(head, reply.status, version);
+  const auto& fields = reply.headers.All();
+  // The handler's fields are checked and measured first, so the head is
+  // written into one buffer of the right size.
   bool hasDate = false, hasNosniff = false;
-  for (const auto& [name, rawValue] : reply.headers.All()) {
+  size_t fieldBytes = 0;
+  for (const auto& [name, rawValue] : fields) {
     std::string_view value = TrimBlanks(rawValue);
     if (!IsToken(name) || !IsSafeValue(value)) return std::nullopt;
+    FieldRole role = RoleOf(name);
+    hasDate = hasDate || role == FieldRole::kDate;
+    hasNosniff = hasNosniff || role == FieldRole::kNosniff;
+    fieldBytes += name.size() + value.size() + 4;
+  }
+  constexpr std::string_view kNosniffField = "X-Content-Type-Options: nosniff\r\n";
+  std::string_view reason = ReasonPhrase(reply.status);
+  std::string_view date = hasDate ? std::string_view() : HttpDateNow();
+  // Status line, the fields, the ones the server adds and the blank line;
+  // 72 bytes cover the Content-Length and Connection fields.
+  size_t bound = 16 + reason.size() + fieldBytes + kNosniffField.size() + date.size() + 8 + 72;
+  std::string head(bound, '\0');
+  char* buffer = head.data();
+  HeadWriter w{buffer};
+  // Bytes written by hand: a three-digit status and a one-digit version pair.
+  char statusLine[] = "HTTP/1.1 000 ";
+  statusLine[5] = static_cast<char>('0' + version / 10 % 10);
+  statusLine[7] = static_cast<char>('0' + version % 10);
+  statusLine[9] = static_cast<char>('0' + reply.status / 100);
+  statusLine[10] = static_cast<char>('0' + reply.status / 10 % 10);
+  statusLine[11] = static_cast<char>('0' + reply.status % 10);
+  w.Put(std::string_view(statusLine, sizeof statusLine - 1));
+  w.Put(reason);
+  w.Put("\r\n");
+  for (const auto& [name, rawValue] : fields) {
     // The server frames the answer itself.
-    if (IEquals(name, "Content-Length") || IEquals(name, "Transfer-Encoding") || IEquals(name, "Connection")) continue;
-    hasDate = hasDate || IEquals(name, "Date");
-    hasNosniff = hasNosniff || IEquals(name, "X-Content-Type-Options");
-    head += name;
-    head += ": ";
-    head += value;
-    head += "\r\n";
+    if (RoleOf(name) == FieldRole::kFraming) continue;
+    w.Field(name, TrimBlanks(rawValue));
   }
   // Browsers must take the declared type: a generated file that looks like
   // HTML must not run as a page of this origin.
-  if (!hasNosniff) head += "X-Content-Type-Options: nosniff\r\n";
-  if (!hasDate) {
-    head += "Date: ";
-    head += HttpDateNow();
-    head += "\r\n";
-  }
+  if (!hasNosniff) w.Put(kNosniffField);
+  if (!hasDate) w.Field("Date", date);
   if (!Bodyless(reply.status)) {
-    head += "Content-Length: ";
-    head += std::to_string(reply.view ? reply.view->size() : reply.body.size());
-    head += "\r\n";
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, reply.view ? reply.view->size() : reply.body.size());
+    w.Field("Content-Length", std::string_view(digits, end - digits));
   }
-  if (version >= 11 && !keepAlive) head += "Connection: close\r\n";
-  if (version < 11 && keepAlive) head += "Connection: keep-alive\r\n";
-  head += "\r\n";
+  if (version >= 11 && !keepAlive) w.Put("Connection: close\r\n");
+  if (version < 11 && keepAlive) w.Put("Connection: keep-alive\r\n");
+  w.Put("\r\n");
+  head.resize(static_cast<size_t>(w.at - buffer));
   return head;
 }
 

@@ -57,9 +57,14 @@ class RequestReader {
   // The request, its body moved out of the reader. Only once Complete().
   Request Take();
 
+  // Readies the reader for the next request of the same connection, as a
+  // new one would be, in the memory it already holds.
+  void Restart();
+
  private:
   struct Parser;
   std::unique_ptr<Parser> parser_;
+  std::string remoteIp_;
   int refusal_ = 0;
 };
 

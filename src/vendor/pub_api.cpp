@@ -7,7 +7,12 @@
 
 namespace vintrel::vendor {
 
-void PubApi::Version(http::Context& c) { http::SuccessData(c, Json{{"version", std::string(kVersion)}}); }
+// The UI asks for the version often and the answer never changes: its text is
+// made once.
+void PubApi::Version(http::Context& c) {
+  static const std::string kAnswer = http::SuccessDataText(Json{{"version", std::string(kVersion)}});
+  c.WriteJson(200, kAnswer);
+}
 
 void PubApi::ToServer(http::Context& c) { ProxyForwardHandler(c, VendorHost(), VendorBaseUrl() + "/api/apps/suggest"); }
 
