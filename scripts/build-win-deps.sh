@@ -24,7 +24,7 @@ OPENSSL_VERSION=3.0.20-1~deb12u2
 MARIADB_VERSION=1:10.11.18-0+deb12u1
 LIBZIP_VERSION=1.7.3-1
 POSTGRESQL_VERSION=15.18-0+deb12u1
-RECIPE=1   # raise when a build step below changes
+RECIPE=2   # raise when a build step below changes
 
 HOST=x86_64-w64-mingw32
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -193,8 +193,23 @@ build_libpq() {
      && "${NICE[@]}" make -j"$JOBS" -C src/common >&2 \
      && "${NICE[@]}" make -j"$JOBS" -C src/port >&2 \
      && "${NICE[@]}" make -j"$JOBS" -C src/interfaces/libpq all-static-lib >&2)
-  cp "$bld/src/interfaces/libpq/libpq.a" "$bld/src/common/libpgcommon_shlib.a" \
-     "$bld/src/port/libpgport_shlib.a" "$PREFIX/lib/"
+  # On Windows the libpq.a that make leaves is the DLL's import library; the
+  # static library is made here from libpq's objects (without the DLL's
+  # version resource). libpq brings its own small pthread functions for
+  # Windows, over types of its own: they are renamed (pq_pthread_*), in the
+  # objects that define and that call them, so that they do not meet the
+  # winpthreads functions the rest of the program uses.
+  local objdir=$CACHE/build/postgresql/libpq-objects
+  rm -rf "$objdir" && mkdir -p "$objdir"
+  cp "$bld/src/interfaces/libpq/"*.o "$objdir/" && rm -f "$objdir/win32ver.o"
+  local f renames=$objdir/renames
+  for f in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
+    echo "pthread_$f pq_pthread_$f"
+  done > "$renames"
+  for f in "$objdir"/*.o; do $HOST-objcopy --redefine-syms="$renames" "$f"; done
+  rm -f "$PREFIX/lib/libpq.a"
+  $HOST-ar rcs "$PREFIX/lib/libpq.a" "$objdir"/*.o
+  cp "$bld/src/common/libpgcommon_shlib.a" "$bld/src/port/libpgport_shlib.a" "$PREFIX/lib/"
   cp "$dir/src/interfaces/libpq/libpq-fe.h" "$dir/src/include/postgres_ext.h" \
      "$bld/src/include/pg_config_ext.h" "$PREFIX/include/"
   cat > "$PREFIX/lib/pkgconfig/libpq.pc" <<EOF
