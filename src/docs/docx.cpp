@@ -29,7 +29,7 @@ class WorkDir {
   explicit WorkDir(const std::string& parent) : path_(parent + "/tmp-" + NewUuidV4()) {}
   ~WorkDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(platform::PathOfText(path_), ignored);
   }
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
