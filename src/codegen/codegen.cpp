@@ -76,7 +76,7 @@ void Walk(const std::string& dir, std::vector<TplInfo>& out) {
 
 // Normalised generic form of a relative path ("a/./b/../c" -> "a/c").
 std::string Normal(const std::string& path) {
-  return platform::TextOfPath(platform::PathOfText(path).lexically_normal().generic_path());
+  return platform::GenericTextOfPath(platform::PathOfText(path).lexically_normal());
 }
 
 // True when `path` normalises to `root` itself (allowRoot) or to something below it.

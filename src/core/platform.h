@@ -40,5 +40,10 @@ inline std::string TextOfPath(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+// The same with '/' between the steps on every system.
+inline std::string GenericTextOfPath(const std::filesystem::path& path) {
+  std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
 
 }  // namespace vintrel::platform

@@ -166,7 +166,7 @@ bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
 // Lexically normalised path: duplicate separators, "." and ".." resolved,
 // '/' between steps (Windows would write '\\').
 std::string Normalise(const std::string& path) {
-  return platform::TextOfPath(platform::PathOfText(path).lexically_normal().generic_path());
+  return platform::GenericTextOfPath(platform::PathOfText(path).lexically_normal());
 }
 
 std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
