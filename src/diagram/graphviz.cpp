@@ -148,7 +148,7 @@ std::string DotSource(const Schema& schema) {
       "digraph schema {\n"
       "graph [rankdir=LR, charset=\"UTF-8\", bgcolor=\"white\", nodesep=0.25, ranksep=0.7, pad=" +
       std::to_string(kPadInches) + "];\n"
-      "node [shape=plain, fontname=\"sans-serif\", fontsize=10];\n"
+      "node [shape=plain, fontname=\"" + std::string(DiagramFont()) + "\", fontsize=10];\n"
       "edge [dir=both, arrowtail=crow, arrowhead=tee, arrowsize=0.7, color=\"";
   dot.append(kLineColour).append("\"];\n");
 

@@ -15,6 +15,13 @@ namespace vintrel::diagram {
 // A new Graphviz context with this build's plugins.
 GVC_t* NewGraphvizContext();
 
+// The font the pictures name. Linux: "sans-serif", which the pango plugin
+// measures with the fonts installed. Windows: "Arial", which every Windows
+// machine has and Graphviz's built-in metrics know (any other name they
+// measure as Times, narrower than a browser's sans-serif, so that names
+// could run past their boxes; bold is measured as regular).
+const char* DiagramFont();
+
 struct PngDrawing {
   std::string png;  // empty when Graphviz failed to render
   int width = 0;    // pixels

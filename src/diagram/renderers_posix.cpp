@@ -51,6 +51,8 @@ gvplugin_library_t gRasterLibrary = {gPackageName, gRasterApis};
 
 bool DrawsPng() { return true; }
 
+const char* DiagramFont() { return "sans-serif"; }
+
 GVC_t* NewGraphvizContext() {
   GVC_t* gvc = gvContext();
   gvAddLibrary(gvc, &gRasterLibrary);

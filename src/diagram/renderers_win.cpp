@@ -26,6 +26,8 @@ const lt_symlist_t kBuiltins[] = {
 
 bool DrawsPng() { return false; }
 
+const char* DiagramFont() { return "Arial"; }
+
 GVC_t* NewGraphvizContext() { return gvContextPlugins(kBuiltins, 0); }
 
 PngDrawing RenderPng(GVC_t*, Agraph_t*, double) {
