@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links that Debian does not package
 # for mingw-w64, from Debian's own source packages at pinned versions, as
-# static libraries into a cached prefix. zlib comes from libz-mingw-w64-dev;
+# static libraries into a cached prefix: SQLite, OpenSSL, MariaDB
+# Connector/C, libzip, libpq, expat and the Graphviz core (layout, dot, SVG;
+# scripts/win-deps/graphviz). zlib comes from libz-mingw-w64-dev;
 # Boost and nlohmann-json are header-only and come from Debian's -dev packages
 # (made visible in the prefix, whose include folder alone the cross build
 # searches), GoogleTest from Debian's googletest package (/usr/src).
 #
 #   bash scripts/build-win-deps.sh          # prints the prefix on the last line
 #
-# The prefix is named after the versions below and this recipe's revision, so
-# a second run (or a CI run on the same machine) finds it complete and builds
-# nothing. VINTREL_WIN_DEPS_CACHE moves the cache (default
+# The prefix is named after the versions below, this recipe's revision and
+# the build files under scripts/win-deps, so a second run (or a CI run on the
+# same machine) finds it complete and builds nothing. VINTREL_WIN_DEPS_CACHE moves the cache (default
 # /var/cache/vintrel-win-deps). Sources come through a private apt
 # configuration with a deb-src entry for the configured mirror (a pin the
 # mirror no longer carries fails the run: raise it to the mirror's version);
@@ -24,13 +26,17 @@ OPENSSL_VERSION=3.0.20-1~deb12u2
 MARIADB_VERSION=1:10.11.18-0+deb12u1
 LIBZIP_VERSION=1.7.3-1
 POSTGRESQL_VERSION=15.18-0+deb12u1
-RECIPE=1   # raise when a build step below changes
+EXPAT_VERSION=2.5.0-1+deb12u2
+GRAPHVIZ_VERSION=2.42.2-7+deb12u1
+RECIPE=2   # raise when a build step below changes
 
 HOST=x86_64-w64-mingw32
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CACHE=${VINTREL_WIN_DEPS_CACHE:-/var/cache/vintrel-win-deps}
-KEY=$(printf '%s\n' "$SQLITE_VERSION" "$OPENSSL_VERSION" "$MARIADB_VERSION" "$LIBZIP_VERSION" \
-        "$POSTGRESQL_VERSION" "$RECIPE" | sha256sum | cut -c1-12)
+# The key also covers the build files of scripts/win-deps/.
+KEY=$( (printf '%s\n' "$SQLITE_VERSION" "$OPENSSL_VERSION" "$MARIADB_VERSION" "$LIBZIP_VERSION" \
+          "$POSTGRESQL_VERSION" "$EXPAT_VERSION" "$GRAPHVIZ_VERSION" "$RECIPE"
+        find "$ROOT/scripts/win-deps" -type f | LC_ALL=C sort | xargs cat) | sha256sum | cut -c1-12)
 PREFIX=$CACHE/prefix-$KEY
 SRC=$CACHE/src
 JOBS=${JOBS:-2}
@@ -193,8 +199,23 @@ build_libpq() {
      && "${NICE[@]}" make -j"$JOBS" -C src/common >&2 \
      && "${NICE[@]}" make -j"$JOBS" -C src/port >&2 \
      && "${NICE[@]}" make -j"$JOBS" -C src/interfaces/libpq all-static-lib >&2)
-  cp "$bld/src/interfaces/libpq/libpq.a" "$bld/src/common/libpgcommon_shlib.a" \
-     "$bld/src/port/libpgport_shlib.a" "$PREFIX/lib/"
+  # On Windows the libpq.a that make leaves is the DLL's import library; the
+  # static library is made here from libpq's objects (without the DLL's
+  # version resource). libpq brings its own small pthread functions for
+  # Windows, over types of its own: they are renamed (pq_pthread_*), in the
+  # objects that define and that call them, so that they do not meet the
+  # winpthreads functions the rest of the program uses.
+  local objdir=$CACHE/build/postgresql/libpq-objects
+  rm -rf "$objdir" && mkdir -p "$objdir"
+  cp "$bld/src/interfaces/libpq/"*.o "$objdir/" && rm -f "$objdir/win32ver.o"
+  local f renames=$objdir/renames
+  for f in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
+    echo "pthread_$f pq_pthread_$f"
+  done > "$renames"
+  for f in "$objdir"/*.o; do $HOST-objcopy --redefine-syms="$renames" "$f"; done
+  rm -f "$PREFIX/lib/libpq.a"
+  $HOST-ar rcs "$PREFIX/lib/libpq.a" "$objdir"/*.o
+  cp "$bld/src/common/libpgcommon_shlib.a" "$bld/src/port/libpgport_shlib.a" "$PREFIX/lib/"
   cp "$dir/src/interfaces/libpq/libpq-fe.h" "$dir/src/include/postgres_ext.h" \
      "$bld/src/include/pg_config_ext.h" "$PREFIX/include/"
   cat > "$PREFIX/lib/pkgconfig/libpq.pc" <<EOF
@@ -206,6 +227,29 @@ Libs: -L\${prefix}/lib -lpq -lpgcommon_shlib -lpgport_shlib
 Libs.private: -lssl -lcrypto -lsecur32 -lws2_32 -lcrypt32 -lshell32 -lwldap32
 Cflags: -I\${prefix}/include
 EOF
+}
+
+build_expat() {
+  local dir; dir=$(fetch expat "$EXPAT_VERSION")
+  local bld=$CACHE/build/expat
+  rm -rf "$bld"
+  "${NICE[@]}" cmake -S "$dir/expat" -B "$bld" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF >&2
+  # Debian's patches test "#if XML_DTD == 1", the value its configure-script
+  # build gives; expat's CMake build defines the feature macros empty.
+  sed -i 's/^#define XML_DTD$/#define XML_DTD 1/; s/^#define XML_NS$/#define XML_NS 1/' "$bld/expat_config.h"
+  "${NICE[@]}" cmake --build "$bld" -j"$JOBS" >&2
+  cmake --install "$bld" >&2
+}
+
+build_graphviz() {
+  local dir; dir=$(fetch graphviz "$GRAPHVIZ_VERSION")
+  # Graphviz's own build makes DLLs and plugins loaded at run time; this one
+  # (scripts/win-deps/graphviz) makes static libraries of the part the
+  # diagrams use. Host tools: bison, flex, awk, perl.
+  cmake_static "$ROOT/scripts/win-deps/graphviz" "$CACHE/build/graphviz" -DGRAPHVIZ_SOURCE="$dir" \
+    -DVINTREL_WIN_DEPS="$PREFIX"
 }
 
 build_headers() {
@@ -231,7 +275,7 @@ step() {  # step NAME: builds NAME once per prefix
 
 command -v $HOST-gcc-posix > /dev/null || { say "$HOST-gcc-posix missing (apt-get install g++-mingw-w64-x86-64-posix)"; exit 1; }
 mkdir -p "$PREFIX/lib/pkgconfig" "$PREFIX/include"
-for name in ${VINTREL_WIN_DEPS_STEPS:-headers googletest sqlite openssl libzip mariadb libpq}; do
+for name in ${VINTREL_WIN_DEPS_STEPS:-headers googletest sqlite openssl libzip mariadb libpq expat graphviz}; do
   step "$name"
 done
 echo "$PREFIX"

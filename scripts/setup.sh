@@ -22,7 +22,10 @@ APT_PACKAGES=(
   # benchmarks
   wrk nginx-light pandoc
   # Windows build: cross-compiled (scripts/build-win-deps.sh, scripts/build-win.sh), tested under Wine
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 xvfb
+  # (scripts/test-windows.sh) and packed (scripts/release-win.sh); bison, flex and perl make
+  # Graphviz's generated sources
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev bison flex perl
+  wine wine64 xvfb zip
 )
 
 # One query for all packages (one per package took seconds); a package dpkg

@@ -83,7 +83,7 @@ for suite in "${suites[@]}"; do
     continue
   fi
   log=$(mktemp)
-  (cd "$(dirname "$program")" && "./$suite" --gtest_brief=1) > "$log" 2>&1
+  (cd "$(dirname "$program")" && "./$suite") > "$log" 2>&1
   ok=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?.*/\1/p' "$log" | tail -n 1)
   bad=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$log" | tail -n 1)
   skipped=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?.*/\1/p' "$log" | tail -n 1)

@@ -11,6 +11,7 @@
 #include "cli/url.h"
 #include "codegen/codegen.h"
 #include "core/json.h"
+#include "core/platform.h"
 #include "docs/docs.h"
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
@@ -315,7 +316,8 @@ int RunGen(Job& job) {
       WithoutTrailingSlash(job.inv.outDir.empty() ? std::string(codegen::kOutputRoot) : job.inv.outDir);
   // Absolute, so that "." or "../x" are roots the destination check can hold
   // every file to.
-  const std::string root = WithoutTrailingSlash(fs::absolute(shownRoot).lexically_normal().string());
+  const std::string root =
+      WithoutTrailingSlash(platform::TextOfPath(fs::absolute(platform::PathOfText(shownRoot)).lexically_normal()));
 
   Json tablesJson = Json::array();
   std::vector<std::string> warnings;

@@ -4,6 +4,8 @@
 #include <array>
 #include <filesystem>
 
+#include "core/platform.h"
+
 namespace vintrel::cli {
 
 namespace {
@@ -87,7 +89,7 @@ ConnectionUrl ParseSqliteUrl(std::string_view rest) {
   if (path.empty() || path.ends_with('/')) throw BadUrl("no SQLite file path (sqlite:///ABSOLUTE/PATH)");
   ConnectionUrl url;
   url.kind = "sqlite";
-  url.database = std::filesystem::absolute(path).lexically_normal().string();
+  url.database = platform::TextOfPath(std::filesystem::absolute(platform::PathOfText(path)).lexically_normal());
   return url;
 }
 

@@ -16,6 +16,7 @@
 #include "codegen/diff.h"
 #include "codegen/error.h"
 #include "core/log.h"
+#include "core/platform.h"
 #include "meta/mapping.h"
 #include "render/files.h"
 #include "render/record_view.h"
@@ -53,12 +54,12 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 // link cycle cannot make the walk endless.
 void Walk(const std::string& dir, std::vector<TplInfo>& out) {
   std::error_code ec;
-  fs::directory_iterator it(dir, ec);
+  fs::directory_iterator it(platform::PathOfText(dir), ec);
   if (ec) return;
   std::vector<std::string> names;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    names.push_back(it->path().filename().string());
+    names.push_back(platform::TextOfPath(it->path().filename()));
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
@@ -74,7 +75,9 @@ void Walk(const std::string& dir, std::vector<TplInfo>& out) {
 }
 
 // Normalised generic form of a relative path ("a/./b/../c" -> "a/c").
-std::string Normal(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+std::string Normal(const std::string& path) {
+  return platform::GenericTextOfPath(platform::PathOfText(path).lexically_normal());
+}
 
 // True when `path` normalises to `root` itself (allowRoot) or to something below it.
 bool Inside(const std::string& path, std::string_view root, bool allowRoot) {

@@ -75,9 +75,19 @@ void WatchQuitRequests(std::function<void()> onQuit) {
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
-  // A plain rename fails on Windows when the target exists.
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+  // A plain rename fails on Windows when the target exists. Replacing also
+  // fails, for a moment, while another move replaces the same target or
+  // something (a reader, a virus scanner) holds it open: tried again for up
+  // to about a second, as two exports of one document may finish together.
+  std::wstring source = Wide(from), target = Wide(to);
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    Sleep(50);
+  }
+  errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES : ENOENT;
   return false;
 }
 

@@ -2,7 +2,8 @@
 // and foreign-key columns, and one edge per foreign key. Two forms:
 //
 //  - a picture laid out by Graphviz's "dot" engine (linked as a library),
-//    rendered as SVG (for web pages) and PNG (for word processors);
+//    rendered as SVG (for web pages) and PNG (for word processors; not in
+//    the Windows build, see DrawsPng);
 //  - a Mermaid "erDiagram" text block, which the common Git hosting sites
 //    draw inside Markdown.
 //
@@ -104,6 +105,11 @@ struct Picture {
   int pngHeight = 0;
   double pngDpi = 0;  // the resolution the PNG was drawn at (pngWidth / pngDpi inches wide)
 };
+
+// Whether this build draws PNGs. The Windows build's Graphviz has no bitmap
+// renderer: there Draw makes SVG only, and asking it for a PNG throws
+// DiagramError.
+bool DrawsPng();
 
 // Lays `schema` out with dot and renders the formats `options` asks for,
 // each from the one layout. Throws DiagramError. Serialised with every other

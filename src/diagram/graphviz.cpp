@@ -3,18 +3,13 @@
 // each foreign key one edge between the column rows), laid out by the dot
 // engine and rendered to SVG and to PNG.
 //
-// The PNG is drawn by Graphviz's cairo renderer into a device of our own
-// ("vintrel_png"), which receives the drawn pixels and encodes them with
-// EncodePng: Graphviz's own PNG device compresses hard and spends three
-// quarters of a small diagram's time in zlib.
+// The Graphviz context and the PNG renderer differ between the builds
+// (renderers.h).
 //
 // Graphviz is called through its library under one process-wide mutex: its
 // error hook, plugin state and layout code use globals.
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
-#include <graphviz/gvcjob.h>
-#include <graphviz/gvplugin.h>
-#include <graphviz/gvplugin_device.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +17,7 @@
 #include <mutex>
 
 #include "diagram/diagram.h"
-#include "diagram/png.h"
+#include "diagram/renderers.h"
 #include "diagram/text.h"
 
 namespace vintrel::diagram {
@@ -101,48 +96,13 @@ int CollectMessage(char* message) {
   return 0;
 }
 
-// Where the vintrel_png device puts the PNG of the drawing being rendered
-// (set only while the mutex is held), and at what resolution.
-struct RasterTarget {
-  std::string png;
-  double dpi = 96;
-  int width = 0;
-  int height = 0;
-};
-RasterTarget* gRaster = nullptr;
-
-// The device's "format" step: the cairo renderer has drawn the page into an
-// ARGB32 image of job->width by job->height pixels at job->imagedata.
-void FormatRaster(GVJ_t* job) {
-  if (!gRaster || !job->imagedata) return;
-  int width = static_cast<int>(job->width);
-  int height = static_cast<int>(job->height);
-  gRaster->png = EncodePng(reinterpret_cast<const unsigned char*>(job->imagedata), width, height, width * 4,
-                           gRaster->dpi);
-  gRaster->width = width;
-  gRaster->height = height;
-}
-
-gvdevice_engine_t gRasterEngine = {nullptr, FormatRaster, nullptr};
-gvdevice_features_t gRasterFeatures = {GVDEVICE_DOES_TRUECOLOR, {0., 0.}, {0., 0.}, {96., 96.}};
-// ":cairo": the device draws with the cairo renderer of Graphviz's pango
-// plugin; having an engine of its own makes that renderer hand over the
-// pixels instead of writing a PNG itself.
-gvplugin_installed_t gRasterDevices[] = {{0, "vintrel_png:cairo", 0, &gRasterEngine, &gRasterFeatures},
-                                         {0, nullptr, 0, nullptr, nullptr}};
-gvplugin_api_t gRasterApis[] = {{API_device, gRasterDevices}, {static_cast<api_t>(0), nullptr}};
-char gPackageName[] = "vintrel";
-gvplugin_library_t gRasterLibrary = {gPackageName, gRasterApis};
-
 // The one Graphviz context of the process, made on first use (under the
 // mutex) and kept: making one loads the plugin configuration each time.
 GVC_t* Context() {
   static GVC_t* context = [] {
     agseterrf(CollectMessage);
     agseterr(AGERR);  // warnings (a font not found, say) are not failures
-    GVC_t* gvc = gvContext();
-    gvAddLibrary(gvc, &gRasterLibrary);
-    return gvc;
+    return NewGraphvizContext();
   }();
   return context;
 }
@@ -188,7 +148,7 @@ std::string DotSource(const Schema& schema) {
       "digraph schema {\n"
       "graph [rankdir=LR, charset=\"UTF-8\", bgcolor=\"white\", nodesep=0.25, ranksep=0.7, pad=" +
       std::to_string(kPadInches) + "];\n"
-      "node [shape=plain, fontname=\"sans-serif\", fontsize=10];\n"
+      "node [shape=plain, fontname=\"" + std::string(DiagramFont()) + "\", fontsize=10];\n"
       "edge [dir=both, arrowtail=crow, arrowhead=tee, arrowsize=0.7, color=\"";
   dot.append(kLineColour).append("\"];\n");
 
@@ -224,13 +184,11 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
   std::string messages;
   gMessages = &messages;
   struct Unhook {
-    ~Unhook() {
-      gMessages = nullptr;
-      gRaster = nullptr;
-    }
+    ~Unhook() { gMessages = nullptr; }
   } unhook;
 
-  Layout layout(Context(), dot);
+  GVC_t* gvc = Context();
+  Layout layout(gvc, dot);
   if (!layout.graph()) throw DiagramError("graphviz cannot read the diagram: " + messages);
   if (!layout.Run()) throw DiagramError("graphviz cannot lay out the diagram: " + messages);
 
@@ -250,18 +208,15 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
     double shrink = 1;
     if (options.pngMostWidthInches > 0) shrink = std::min(shrink, options.pngMostWidthInches / width);
     if (options.pngMostHeightInches > 0) shrink = std::min(shrink, options.pngMostHeightInches / height);
-    RasterTarget raster;
-    raster.dpi = std::max(1.0, std::min(options.pngDpi * shrink,
+    double dpi = std::max(1.0, std::min(options.pngDpi * shrink,
                                         std::sqrt(static_cast<double>(options.pngMaxPixels) / (width * height))));
-    GD_drawing(layout.graph())->dpi = raster.dpi;
-    gRaster = &raster;
-    layout.Render("vintrel_png");
-    gRaster = nullptr;
-    if (raster.png.empty()) throw DiagramError("graphviz cannot render PNG: " + messages);
-    picture.png = std::move(raster.png);
-    picture.pngWidth = raster.width;
-    picture.pngHeight = raster.height;
-    picture.pngDpi = raster.dpi;
+    GD_drawing(layout.graph())->dpi = dpi;
+    PngDrawing drawing = RenderPng(gvc, layout.graph(), dpi);
+    if (drawing.png.empty()) throw DiagramError("graphviz cannot render PNG: " + messages);
+    picture.png = std::move(drawing.png);
+    picture.pngWidth = drawing.width;
+    picture.pngHeight = drawing.height;
+    picture.pngDpi = dpi;
   }
   return picture;
 }

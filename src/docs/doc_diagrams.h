@@ -9,8 +9,9 @@
 // record's SchemaDiagram and each table's Diagram, empty when there is no
 // diagram), and each format's export then replaces the marks with its
 // picture: inline SVG in HTML, a Mermaid erDiagram block in Markdown, a PNG
-// drawing in Word. The marks carry a token made afresh for each export, so
-// no text of the schema can pass for one.
+// drawing in Word (none in a build that draws no PNG, see ExportDocx). The
+// marks carry a token made afresh for each export, so no text of the schema
+// can pass for one.
 #pragma once
 
 #include <cstddef>

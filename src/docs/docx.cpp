@@ -29,7 +29,7 @@ class WorkDir {
   explicit WorkDir(const std::string& parent) : path_(parent + "/tmp-" + NewUuidV4()) {}
   ~WorkDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(platform::PathOfText(path_), ignored);
   }
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
@@ -86,7 +86,10 @@ void WriteBody(std::string_view body, const DocDiagrams& diagrams, const std::st
 
 DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
                      const WordSources& sources, const ExportOptions& options) {
-  DocDiagrams diagrams(doc, options.diagrams);
+  // Word shows the diagrams as PNG pictures. A build that draws no PNG (the
+  // Windows build: diagram::DrawsPng) leaves them out of the Word document,
+  // and the document holds everything else as it does with them.
+  DocDiagrams diagrams(doc, options.diagrams && diagram::DrawsPng());
   std::string body = RenderBody(doc, sources.bodyTemplate, diagrams);
 
   render::PathCreateIfNotExist(outDir);

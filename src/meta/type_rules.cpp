@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/config.h"
+#include "core/platform.h"
 
 namespace vintrel::meta {
 namespace {
@@ -193,7 +194,7 @@ void UseTypeRules(TypeRules rules) { Active().store(std::make_shared<const TypeR
 void LoadTypeRulesFile(const std::string& path) {
   UseTypeRules(BuiltInTypeRules());
   std::error_code ignored;
-  std::filesystem::file_type type = std::filesystem::status(path, ignored).type();
+  std::filesystem::file_type type = std::filesystem::status(platform::PathOfText(path), ignored).type();
   if (type == std::filesystem::file_type::not_found) return;
   if (type != std::filesystem::file_type::regular) throw TypeRulesError(path, 0, "is not a file");
   std::ifstream in(path, std::ios::binary);

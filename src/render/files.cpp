@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/platform.h"
 
 namespace vintrel::render {
 
@@ -55,7 +56,7 @@ struct ArchiveGuard {
 
 std::optional<std::string> MakeDirs(const std::string& path) {
   std::error_code ec;
-  fs::create_directories(path, ec);
+  fs::create_directories(platform::PathOfText(path), ec);
   if (ec) return "mkdir " + path + ": " + ec.message();
   return std::nullopt;
 }
@@ -79,12 +80,13 @@ std::optional<std::string> WriteWhole(int fd, std::string_view content, const st
 // The steps of `path` below `root`, both taken as written with "." and ".."
 // resolved; empty when `path` is not below `root`.
 std::optional<std::vector<std::string>> StepsBelow(const std::string& root, const std::string& path) {
-  fs::path rel = fs::path(path).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
+  fs::path rel = platform::PathOfText(path).lexically_normal().lexically_relative(
+      platform::PathOfText(root).lexically_normal());
   if (rel.empty()) return std::nullopt;  // one absolute, the other not
   std::vector<std::string> steps;
   for (const auto& step : rel) {
     if (step == "..") return std::nullopt;
-    if (!step.empty() && step != ".") steps.push_back(step.string());
+    if (!step.empty() && step != ".") steps.push_back(platform::TextOfPath(step));
   }
   return steps;
 }
@@ -163,10 +165,12 @@ bool AddTree(zip_t* za, const std::string& path, const std::string& source) {
 
 // Lexically normalised path: duplicate separators, "." and ".." resolved,
 // '/' between steps (Windows would write '\\').
-std::string Normalise(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+std::string Normalise(const std::string& path) {
+  return platform::GenericTextOfPath(platform::PathOfText(path).lexically_normal());
+}
 
 std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
-  if (auto err = MakeDirs(fs::path(target).parent_path().string())) return err;
+  if (auto err = MakeDirs(platform::TextOfPath(platform::PathOfText(target).parent_path()))) return err;
   Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
   if (out.fd < 0) return Errno("open", target);
   zip_file_t* in = zip_fopen_index(za, index, 0);
@@ -225,12 +229,12 @@ std::optional<std::string> FileCreate(std::string_view content, const std::strin
 bool NoLinkBelow(const std::string& root, const std::string& path) {
   auto steps = StepsBelow(root, path);
   if (!steps) return false;
-  fs::path at = root;
+  fs::path at = platform::PathOfText(root);
   for (const auto& step : *steps) {
-    at /= step;
+    at /= platform::PathOfText(step);
     struct stat st {};
     // A step that does not exist yet has nothing below it to look at.
-    if (::lstat(at.string().c_str(), &st) != 0) return true;
+    if (::lstat(platform::TextOfPath(at).c_str(), &st) != 0) return true;
     if (S_ISLNK(st.st_mode)) return false;
   }
   return true;
@@ -248,7 +252,7 @@ std::optional<std::string> FileCreateBelow(const std::string& root, std::string_
   if (!NoLinkBelow(root, path)) return refused;
   std::string full = root;
   for (const auto& step : *steps) full += "/" + step;
-  if (auto err = MakeDirs(fs::path(full).parent_path().string())) return err;
+  if (auto err = MakeDirs(platform::TextOfPath(platform::PathOfText(full).parent_path()))) return err;
   return FileCreate(content, full);
 #else
   Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

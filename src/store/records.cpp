@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "core/platform.h"
 #include "core/text.h"
 #include "store/store.h"
 
@@ -207,9 +208,9 @@ void SysDb::DeleteById(int64_t id, Store& db) {
 
 std::string SysDb::DocumentName() const {
   if (DbType != "sqlite") return DbName;
-  std::filesystem::path file(DbName);
-  std::string stem = file.stem().string();
-  return stem.empty() ? file.filename().string() : stem;
+  std::filesystem::path file = platform::PathOfText(DbName);
+  std::string stem = platform::TextOfPath(file.stem());
+  return stem.empty() ? platform::TextOfPath(file.filename()) : stem;
 }
 
 SysDb::StoredPassword SysDb::KeepStoredPassword(Store& db) {

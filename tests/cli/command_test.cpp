@@ -468,6 +468,8 @@ TEST(Lint, NullableKeyPartOnDoris) {
 
 TEST(Progress, ShownOnATerminalOnly) {
   REQUIRE_MARIADB();
+  if (AgainstWindowsBuild())
+    GTEST_SKIP() << "Wine does not hand a Linux pseudo-terminal to the Windows program as a console";
   std::string schema = NewSchema(std::string(kTwoTables) + "CREATE TABLE third (id int PRIMARY KEY);\n");
   TempDir dir;
   const Args import{"import", "--url", UrlOf(schema)};
@@ -500,6 +502,9 @@ bool ProcessEnvironmentHolds(pid_t pid, const std::string& text) {
 
 TEST(Password, NeverInTheProcessListTheOutputOrTheStore) {
   REQUIRE_MARIADB();
+  if (AgainstWindowsBuild())
+    GTEST_SKIP() << "the Linux processes of the wrapper and Wine keep the environment they were started with; "
+                    "the Windows program wipes the variable from its own environment block only";
   std::string schema = NewSchema(kTwoTables);
   TempDir dir;
   const std::string password = MariaDb::kPassword;

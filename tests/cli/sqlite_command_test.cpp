@@ -18,6 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SqliteCommands, ImportByAbsoluteAndRelativeUrlKeepsOneProfile) {
+  if (AgainstWindowsBuild())
+    GTEST_SKIP() << "the Windows program names this machine's /tmp/x as Z:\\tmp\\x (Wine's drive), which the "
+                    "expected texts do not spell";
   TempDir dir;
   const std::string file = MakeSqliteFixture(dir.path(), "shop.db");
   Outcome first = Vintrel({"import", "--url", "sqlite://" + file, "--json"}, dir.str());
@@ -51,6 +54,9 @@ TEST(SqliteCommands, ImportByAbsoluteAndRelativeUrlKeepsOneProfile) {
 }
 
 TEST(SqliteCommands, FilesThatAreNoDatabaseFailWithOneLine) {
+  if (AgainstWindowsBuild())
+    GTEST_SKIP() << "the Windows program names this machine's /tmp/x as Z:\\tmp\\x (Wine's drive), which the "
+                    "expected texts do not spell";
   TempDir dir;
   WriteFile(dir.path() / "notes.txt", std::string(1024, 'x'));
   const std::string missing = (dir.path() / "missing.db").string();

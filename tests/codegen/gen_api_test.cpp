@@ -23,6 +23,7 @@
 #include "support.h"
 
 using namespace vintrel;
+using vintrel::test::AgainstWindowsBuild;
 using vintrel::test::App;
 using vintrel::test::ReadFile;
 using vintrel::test::TempDir;
@@ -154,7 +155,9 @@ TEST_F(GenApiTest, PreviewAndGenerationMirrorTheTree) {
   EXPECT_EQ(ReadFile(Out() / "README"), "v2");
 
   // One second later the output folder is handed to the desktop, from the
-  // program's working directory.
+  // program's working directory (the Windows program hands it to
+  // ShellExecuteW, past the xdg-open stand-in).
+  if (AgainstWindowsBuild()) return;
   std::string opened;
   for (int i = 0; i < 50 && opened.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -274,6 +277,9 @@ TEST_F(GenApiTest, DestinationsOutsideTheOutputRootAreRefused) {
 }
 
 TEST_F(GenApiTest, SymbolicLinksBelowTheOutputRootAreNotFollowed) {
+  if (AgainstWindowsBuild())
+    GTEST_SKIP() << "Wine shows a Unix symbolic link to a Windows program as the file or folder it points to; "
+                    "links and junctions below app_gen are a check by hand on Windows";
   TempDir outside;
   WriteFile(outside.path() / "victim.txt", "untouched");
   struct Case {

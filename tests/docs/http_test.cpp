@@ -309,10 +309,12 @@ TEST_F(GenDocHttp, OpensTheDocumentAddressWhenConfiguredThenTheFolder) {
     ExpectSuccess(Export("?typeCode=html&id=" + std::to_string(id)));
     EXPECT_FALSE(fs::exists(OpenLog())) << "opened before the answer";
     std::string name = DatedDocument(Out(), &HtmlFileName, "shop", day).filename();
-    std::vector<std::string> opened = Opened(2);
-    EXPECT_EQ(opened, (std::vector<std::string>{
-                          "http://" + c.host + ":" + std::to_string(app_->port()) + "/app_gen/" + name, "app_gen"}))
-        << c.listen;
+    if (!vintrel::test::AgainstWindowsBuild()) {  // it opens through ShellExecuteW, past the stand-in
+      std::vector<std::string> opened = Opened(2);
+      EXPECT_EQ(opened, (std::vector<std::string>{
+                            "http://" + c.host + ":" + std::to_string(app_->port()) + "/app_gen/" + name, "app_gen"}))
+          << c.listen;
+    }
     // The address serves the document.
     auto served = vintrel::test::HttpRequestAt(c.host, app_->port(), "GET", "/app_gen/" + vintrel::test::UrlEncode(name));
     EXPECT_EQ(served.status, 200) << c.listen;
@@ -321,6 +323,8 @@ TEST_F(GenDocHttp, OpensTheDocumentAddressWhenConfiguredThenTheFolder) {
 }
 
 TEST_F(GenDocHttp, OnlyTheFolderOpensOtherwise) {
+  if (vintrel::test::AgainstWindowsBuild())
+    GTEST_SKIP() << "the Windows program opens through ShellExecuteW, which the xdg-open stand-in cannot record";
   Start("[biz]\nopen_file = yes\n");
   int64_t id = SampleProfile("shop");
   ExpectSuccess(Export("?typeCode=md&id=" + std::to_string(id)));
@@ -368,6 +372,8 @@ std::string ExportFromNetworkAddress(const std::string& ip, int port, const std:
 }
 
 TEST_F(GenDocHttp, DesktopOpensOnlyForThisMachineAndNotTwiceInAFewSeconds) {
+  if (vintrel::test::AgainstWindowsBuild())
+    GTEST_SKIP() << "the Windows program opens through ShellExecuteW, which the xdg-open stand-in cannot record";
   // Other machines reach the server only when it listens on every interface.
   Start("listen = 0.0.0.0\n");
   std::string ip = GetLocalIp();

@@ -275,9 +275,15 @@ TEST_F(SakilaDocuments, DiagramsOfTheSchemaAndOfEachLinkedTable) {
   }
 
   // Word: one picture each, read by python-docx and placed by LibreOffice;
-  // the page with film_actor's diagram shows its boxes and lines.
+  // the page with film_actor's diagram shows its boxes and lines. The
+  // Windows build draws no PNG: its document has no pictures and no media.
   fs::path docx = Export("docx", &DocxFileName);
   Json word = fixture::ProbeDocx(docx);
+  if (test::AgainstWindowsBuild()) {
+    EXPECT_EQ(word["pictures"].size(), 0u);
+    for (const auto& part : word["parts"]) EXPECT_FALSE(part.get<std::string>().starts_with("word/media")) << part;
+    return;
+  }
   ASSERT_EQ(word["pictures"].size(), 1 + linked.size());
   fs::path pdf = fixture::DocxToPdf(docx, scratch.path());
   ASSERT_TRUE(fs::exists(pdf));

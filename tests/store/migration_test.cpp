@@ -51,16 +51,7 @@ TEST(StoreOpen, CreatesOwnerOnlyFileWithNineEmptyTables) {
   TempDir dir;
   const std::string path = (dir / ".vintrel").string();
   auto db = Store::Open(path);
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600);
-
   db->Migrate();
-  // The write-ahead log holds the same secrets: same owner-only mode.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    ASSERT_EQ(stat((path + suffix).c_str(), &st), 0) << suffix;
-    EXPECT_EQ(st.st_mode & 0777, 0600) << suffix;
-  }
   // Created in the migration order.
   EXPECT_EQ(db->QueryTexts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"biz_member", "sys_tables", "sys_db", "biz_report",
@@ -69,6 +60,17 @@ TEST(StoreOpen, CreatesOwnerOnlyFileWithNineEmptyTables) {
   for (auto t : {"biz_member", "sys_tables", "sys_db", "biz_report", "sys_columns", "sys_indexes",
                  "sys_index_columns", "sys_foreign_keys", "sys_foreign_key_columns", "sys_gen_files"})
     EXPECT_EQ(db->QueryInt(std::string("SELECT count(*) FROM ") + t), 0) << t;
+
+#ifdef _WIN32
+  GTEST_SKIP() << "owner-only mode: Windows files have no POSIX mode bits; the store is guarded by the "
+                  "user profile's access control lists";
+#endif
+  // The store and its write-ahead log hold the same secrets: owner-only mode.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((path + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0600) << suffix;
+  }
 }
 
 TEST(StoreOpen, CheckpointLeavesEverythingInTheStoreFile) {

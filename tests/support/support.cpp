@@ -320,6 +320,11 @@ std::string BinaryPath() {
   return other && *other ? other : VINTREL_BINARY;
 }
 
+bool AgainstWindowsBuild() {
+  const char* exe = std::getenv("VINTREL_WIN_EXE");
+  return exe && *exe;
+}
+
 App::App(const std::string& extraConfig, const std::map<std::string, std::string>& env) : port_(FreePort()) {
   WriteFile(dir_.path() / "config.ini",
             "[app]\nport = " + std::to_string(port_) + "\nmode = debug\n" + extraConfig);

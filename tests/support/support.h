@@ -104,4 +104,10 @@ class App {
 // Path of the built program (set by the build; VINTREL_TEST_BINARY overrides it).
 std::string BinaryPath();
 
+// True when the program under test is the Windows build under Wine
+// (scripts/test-windows.sh names it in VINTREL_WIN_EXE): the few checks of
+// what only the Linux program does (its desktop opener, its PNG diagrams)
+// say so and skip or check the Windows behaviour instead.
+bool AgainstWindowsBuild();
+
 }  // namespace vintrel::test

@@ -30,7 +30,7 @@ std::string FindGo() {
   while (std::getline(ss, dir, ':')) {
     fs::path p = fs::path(dir) / "go";
     std::error_code ec;
-    if (!dir.empty() && fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0) return p.string();
+    if (!dir.empty() && fs::is_regular_file(p, ec) && access(p.string().c_str(), X_OK) == 0) return p.string();
   }
   return {};
 }

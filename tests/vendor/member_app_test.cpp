@@ -264,7 +264,9 @@ TEST(TokenSecret, OwnToTheInstallationAndKeptAcrossRestarts) {
     if (c.source == Source::kFile) {
       // Made at start, before any login asked for it.
       ASSERT_TRUE(fs::is_regular_file(secretFile)) << c.name;
-      EXPECT_EQ(ModeOf(secretFile), 0600u) << c.name;
+      // Owner-only; files of the Windows program have no POSIX mode (its
+      // user profile's ACLs guard them).
+      if (!vintrel::test::AgainstWindowsBuild()) EXPECT_EQ(ModeOf(secretFile), 0600u) << c.name;
       secret = ReadFile(secretFile);
       while (!secret.empty() && secret.back() == '\n') secret.pop_back();
       EXPECT_TRUE(std::regex_match(secret, std::regex("[0-9a-f]{64}"))) << c.name;
@@ -292,7 +294,9 @@ TEST(TokenSecret, OwnToTheInstallationAndKeptAcrossRestarts) {
     }
     if (c.source == Source::kFile) {
       EXPECT_EQ(ReadFile(secretFile), secret + "\n") << c.name;
-      EXPECT_EQ(ModeOf(secretFile), 0600u) << c.name;
+      // Owner-only; files of the Windows program have no POSIX mode (its
+      // user profile's ACLs guard them).
+      if (!vintrel::test::AgainstWindowsBuild()) EXPECT_EQ(ModeOf(secretFile), 0600u) << c.name;
       // Neither printed nor answered.
       EXPECT_EQ(inst.Printed().find(secret), std::string::npos) << c.name;
       for (const auto& res : answers) {

@@ -86,12 +86,6 @@ int fchmod(int, mode_t) { return 0; }  // files carry the user's profile ACLs
 
 int fsync(int fd) { return _commit(fd); }
 
-int link(const char* existing, const char* created) {
-  if (CreateHardLinkW(Wide(created).c_str(), Wide(existing).c_str(), nullptr)) return 0;
-  errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
-  return -1;
-}
-
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
 
 int setenv(const char* name, const char* value, int overwrite) {
@@ -103,25 +97,6 @@ int geteuid(void) { return 0; }  // what stat reports as every file's owner
 
 time_t timegm(struct tm* tm) { return _mkgmtime(tm); }
 
-char* mkdtemp(char* pattern) {
-  size_t n = std::strlen(pattern);
-  if (n < 6 || std::strcmp(pattern + n - 6, "XXXXXX") != 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  std::string original = pattern;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
-    if (getrandom(random, sizeof random, 0) < 0) return nullptr;
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int i = 0; i < 6; ++i) pattern[n - 6 + i] = kLetters[random[i] % 36];
-    if (CreateDirectoryW(Wide(pattern).c_str(), nullptr)) return pattern;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  std::memcpy(pattern, original.c_str(), n);
-  errno = EEXIST;
-  return nullptr;
-}
 
 char* strptime(const char* text, const char* format, struct tm* tm) {
   std::istringstream in(text);
@@ -178,3 +153,30 @@ ssize_t getrandom(void* buffer, size_t length, unsigned) {
 }
 
 }  // extern "C"
+
+// C++ names (see posix.h).
+int link(const char* existing, const char* created) {
+  if (CreateHardLinkW(Wide(created).c_str(), Wide(existing).c_str(), nullptr)) return 0;
+  errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  return -1;
+}
+
+char* mkdtemp(char* pattern) {
+  size_t n = std::strlen(pattern);
+  if (n < 6 || std::strcmp(pattern + n - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string original = pattern;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) < 0) return nullptr;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < 6; ++i) pattern[n - 6 + i] = kLetters[random[i] % 36];
+    if (CreateDirectoryW(Wide(pattern).c_str(), nullptr)) return pattern;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  std::memcpy(pattern, original.c_str(), n);
+  errno = EEXIST;
+  return nullptr;
+}

@@ -61,12 +61,10 @@ char* realpath(const char* path, char* resolved);
 int fcntl(int fd, int cmd, ...);
 int fchmod(int fd, mode_t mode);
 int fsync(int fd);
-int link(const char* existing, const char* created);
 int unsetenv(const char* name);
 int setenv(const char* name, const char* value, int overwrite);
 int geteuid(void);
 time_t timegm(struct tm* tm);
-char* mkdtemp(char* pattern);
 char* strptime(const char* text, const char* format, struct tm* tm);
 locale_t newlocale(int mask, const char* name, locale_t base);
 wint_t towupper_l(wint_t c, locale_t loc);
@@ -76,4 +74,9 @@ int iswupper_l(wint_t c, locale_t loc);
 
 #ifdef __cplusplus
 }
+
+// With C++ names: libpq's port library, linked into the same program,
+// defines C functions of these names for its own use.
+int link(const char* existing, const char* created);
+char* mkdtemp(char* pattern);
 #endif

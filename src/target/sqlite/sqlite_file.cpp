@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/platform.h"
 #include "target/conn.h"
 #include "target/error.h"
 
@@ -26,7 +27,7 @@ std::string PlainFileName(const std::string& path) { return path.starts_with("fi
 
 SqliteFile::SqliteFile(const std::string& path) : path_(path) {
   std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
+  auto status = std::filesystem::status(platform::PathOfText(path), ec);
   if (!std::filesystem::exists(status)) FailToOpen(path, "no such SQLite database file");
   if (std::filesystem::is_directory(status)) FailToOpen(path, "a directory is no SQLite database file");
   // No SQLITE_OPEN_CREATE: the library never makes a file here.
