@@ -1,39 +1,9 @@
 // Version-4 UUIDs from the kernel's cryptographic random source.
 #include "core/uuid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
+#include "core/random.h"
 
 namespace vintrel {
-
-namespace {
-
-// Random bytes drawn from the kernel in blocks: every answer carries a
-// request id, and one draw per id cost more than the rest of a small answer.
-// (The kernel source rather than the TLS library's: its first use would load
-// megabytes of the library into memory for an id.)
-void RandomBytes(unsigned char* out, size_t n) {
-  // Up to 256 bytes the kernel answers a draw whole, signals or not.
-  thread_local unsigned char block[256];
-  thread_local size_t left = 0;
-  if (left < n) {
-    ssize_t got;
-    do {
-      got = ::getrandom(block, sizeof block, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof block)) throw std::runtime_error("random source failed");
-    left = sizeof block;
-  }
-  unsigned char* from = block + sizeof block - left;
-  std::memcpy(out, from, n);
-  std::memset(from, 0, n);  // used bytes do not linger
-  left -= n;
-}
-
-}  // namespace
 
 std::string NewUuidV4() {
   unsigned char b[16];

@@ -6,8 +6,9 @@
 // The Graphviz context and the PNG renderer differ between the builds
 // (renderers.h).
 //
-// Graphviz is called through its library under one process-wide mutex: its
-// error hook, plugin state and layout code use globals.
+// Graphviz is called through its library (graphviz_library.h, loaded on
+// the first drawing) under one process-wide mutex: its error hook, plugin
+// state and layout code use globals.
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
@@ -17,6 +18,7 @@
 #include <mutex>
 
 #include "diagram/diagram.h"
+#include "diagram/graphviz_library.h"
 #include "diagram/renderers.h"
 #include "diagram/text.h"
 
@@ -100,8 +102,9 @@ int CollectMessage(char* message) {
 // mutex) and kept: making one loads the plugin configuration each time.
 GVC_t* Context() {
   static GVC_t* context = [] {
-    agseterrf(CollectMessage);
-    agseterr(AGERR);  // warnings (a font not found, say) are not failures
+    const GraphvizLibrary& gv = Graphviz();
+    gv.agseterrf(CollectMessage);
+    gv.agseterr(AGERR);  // warnings (a font not found, say) are not failures
     return NewGraphvizContext();
   }();
   return context;
@@ -110,31 +113,32 @@ GVC_t* Context() {
 // A graph read and laid out; freed (layout, then graph) on every path.
 class Layout {
  public:
-  Layout(GVC_t* gvc, const std::string& dot) : gvc_(gvc), graph_(agmemread(dot.c_str())) {}
+  Layout(GVC_t* gvc, const std::string& dot) : gvc_(gvc), graph_(gv_.agmemread(dot.c_str())) {}
   ~Layout() {
     if (!graph_) return;
-    if (laidOut_) gvFreeLayout(gvc_, graph_);
-    agclose(graph_);
+    if (laidOut_) gv_.gvFreeLayout(gvc_, graph_);
+    gv_.agclose(graph_);
   }
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
   Agraph_t* graph() const { return graph_; }
-  bool Run() { return laidOut_ = graph_ && gvLayout(gvc_, graph_, "dot") == 0; }
+  bool Run() { return laidOut_ = graph_ && gv_.gvLayout(gvc_, graph_, "dot") == 0; }
 
   std::string Render(const char* format) {
     char* data = nullptr;
     unsigned int length = 0;
-    if (gvRenderData(gvc_, graph_, format, &data, &length) != 0 || !data) {
-      if (data) gvFreeRenderData(data);
+    if (gv_.gvRenderData(gvc_, graph_, format, &data, &length) != 0 || !data) {
+      if (data) gv_.gvFreeRenderData(data);
       return {};
     }
     std::string out(data, length);
-    gvFreeRenderData(data);
+    gv_.gvFreeRenderData(data);
     return out;
   }
 
  private:
+  const GraphvizLibrary& gv_ = Graphviz();  // loaded by Context() before any Layout
   GVC_t* gvc_;
   Agraph_t* graph_;
   bool laidOut_ = false;

@@ -1,14 +1,15 @@
-// Graphviz on Linux: the installed plugins, loaded by Graphviz itself, and
-// PNGs drawn by Graphviz's cairo renderer into a device of our own
-// ("vintrel_png"), which receives the drawn pixels and encodes them with
-// EncodePng: Graphviz's own PNG device compresses hard and spends three
-// quarters of a small diagram's time in zlib.
+// Graphviz on Linux: the installed library and its plugins, loaded on the
+// first drawing (graphviz_library.h), and PNGs drawn by Graphviz's cairo
+// renderer into a device of our own ("vintrel_png"), which receives the
+// drawn pixels and encodes them with EncodePng: Graphviz's own PNG device
+// compresses hard and spends three quarters of a small diagram's time in zlib.
 #include <graphviz/gvc.h>
 #include <graphviz/gvcjob.h>
 #include <graphviz/gvplugin.h>
 #include <graphviz/gvplugin_device.h>
 
 #include "diagram/diagram.h"
+#include "diagram/graphviz_library.h"
 #include "diagram/png.h"
 #include "diagram/renderers.h"
 
@@ -54,8 +55,9 @@ bool DrawsPng() { return true; }
 const char* DiagramFont() { return "sans-serif"; }
 
 GVC_t* NewGraphvizContext() {
-  GVC_t* gvc = gvContext();
-  gvAddLibrary(gvc, &gRasterLibrary);
+  const GraphvizLibrary& gv = Graphviz();
+  GVC_t* gvc = gv.gvContext();
+  gv.gvAddLibrary(gvc, &gRasterLibrary);
   return gvc;
 }
 
@@ -68,8 +70,9 @@ PngDrawing RenderPng(GVC_t* gvc, Agraph_t* graph, double dpi) {
   } unhook;
   char* data = nullptr;
   unsigned int length = 0;
-  gvRenderData(gvc, graph, "vintrel_png", &data, &length);
-  if (data) gvFreeRenderData(data);
+  const GraphvizLibrary& gv = Graphviz();
+  gv.gvRenderData(gvc, graph, "vintrel_png", &data, &length);
+  if (data) gv.gvFreeRenderData(data);
   return std::move(raster.drawing);
 }
 

@@ -4,7 +4,6 @@
 #include "vendor/kept_secret.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <stdexcept>
 
 #include "core/platform.h"
+#include "core/random.h"
 #include "vendor/token.h"
 
 namespace vintrel::vendor {
@@ -134,7 +134,7 @@ bool WriteSecret(const fs::path& path, const std::string& secret, bool replace) 
 
 std::string NewSecret() {
   unsigned char bytes[kSecretBytes];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a secret");
+  RandomBytes(bytes, sizeof bytes);
   return LowerHex(bytes, sizeof bytes);
 }
 

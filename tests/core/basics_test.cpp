@@ -1,12 +1,15 @@
-// Exact bytes of the JSON writer, the paging record's defaults, UUIDs, and
+// Exact bytes of the JSON writer, the paging record's defaults, random bytes, UUIDs, and
 // which peers count as this machine for the desktop opener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <vector>
 
 #include "core/desktop.h"
 #include "core/json.h"
 #include "core/page.h"
+#include "core/random.h"
 #include "core/uuid.h"
 
 using namespace vintrel;
@@ -51,6 +54,22 @@ TEST(Uuid, Version4Form) {
   std::string a = NewUuidV4(), b = NewUuidV4();
   EXPECT_TRUE(std::regex_match(a, form)) << a;
   EXPECT_NE(a, b);
+}
+
+// Draws longer than the kernel block and draws that straddle two blocks are
+// filled whole: no stretch of a buffer is left as it was.
+TEST(RandomBytes, FillsDrawsAcrossBlocks) {
+  for (size_t size : {size_t{200}, size_t{256}, size_t{300}, size_t{1000}}) {
+    std::vector<unsigned char> bytes(size, 0);
+    RandomBytes(bytes.data(), bytes.size());
+    // 16 zero bytes in a row from a random source: about one chance in 2^128.
+    for (size_t at = 0; at + 16 <= size; at += 16)
+      EXPECT_FALSE(std::all_of(bytes.begin() + at, bytes.begin() + at + 16, [](unsigned char b) { return b == 0; }))
+          << "size " << size << ", offset " << at;
+    std::vector<unsigned char> again(size, 0);
+    RandomBytes(again.data(), again.size());
+    EXPECT_NE(bytes, again) << size;
+  }
 }
 
 TEST(Desktop, OnlyLoopbackPeersAreLocal) {

@@ -1,12 +1,11 @@
 // One libpq connection (see pg_session.h).
 #include "target/postgres/pg_session.h"
 
-#include <libpq-fe.h>
-
 #include <memory>
 
 #include "core/log.h"
 #include "target/conn.h"
+#include "target/postgres/libpq.h"
 
 namespace vintrel::target {
 
@@ -20,7 +19,7 @@ std::string Trimmed(const char* text) {
 }
 
 struct ResultCloser {
-  void operator()(PGresult* r) const { PQclear(r); }
+  void operator()(PGresult* r) const { Pq().PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultCloser>;
 
@@ -39,12 +38,13 @@ PgSession::PgSession(PgConnectParams params) : params_(std::move(params)) {
 }
 
 PgSession::~PgSession() {
-  if (conn_) PQfinish(conn_);
+  if (conn_) Pq().PQfinish(conn_);
 }
 
 void PgSession::Connect() {
+  const LibPq& pq = Pq();
   if (conn_) {
-    PQfinish(conn_);
+    pq.PQfinish(conn_);
     conn_ = nullptr;
   }
   const std::string connectTimeout = std::to_string(kConnectTimeoutSeconds);
@@ -63,65 +63,67 @@ void PgSession::Connect() {
                           "1", idle.c_str(), interval.c_str(), probes.c_str(), writeTimeoutMs.c_str(),
                           options.c_str(), "UTF8", "vintrel", nullptr};
   // expand_dbname 0: the database name is a name, never read as connection settings.
-  conn_ = PQconnectdbParams(keys, values, 0);
+  conn_ = pq.PQconnectdbParams(keys, values, 0);
   if (!conn_) throw TargetError(std::string(kConnectFailed) + "out of memory");
-  if (PQstatus(conn_) != CONNECTION_OK) {
-    std::string why = Trimmed(PQerrorMessage(conn_));
-    PQfinish(conn_);
+  if (pq.PQstatus(conn_) != CONNECTION_OK) {
+    std::string why = Trimmed(pq.PQerrorMessage(conn_));
+    pq.PQfinish(conn_);
     conn_ = nullptr;
     throw TargetError(std::string(kConnectFailed) + why);
   }
   const char* schema[] = {params_.schema.c_str()};
-  Result r(PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)", 1,
-                        nullptr, schema, nullptr, nullptr, 0));
-  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-    std::string why = Trimmed(PQresultErrorMessage(r.get()));
-    PQfinish(conn_);
+  Result r(pq.PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)",
+                           1, nullptr, schema, nullptr, nullptr, 0));
+  if (pq.PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    std::string why = Trimmed(pq.PQresultErrorMessage(r.get()));
+    pq.PQfinish(conn_);
     conn_ = nullptr;
     throw TargetError(std::string(kConnectFailed) + why);
   }
 }
 
 ResultSet PgSession::Query(std::string_view sql, const std::vector<std::optional<std::string>>& values) {
+  const LibPq& pq = Pq();
   std::vector<const char*> bound;
   bound.reserve(values.size());
   for (const auto& v : values) bound.push_back(v ? v->c_str() : nullptr);
   const std::string text(sql);
 
   std::lock_guard lock(mu_);
-  if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) Connect();
-  Result r(PQexecParams(conn_, text.c_str(), static_cast<int>(bound.size()), nullptr, bound.data(), nullptr,
-                        nullptr, 0));
-  ExecStatusType status = PQresultStatus(r.get());
+  if (!conn_ || pq.PQstatus(conn_) == CONNECTION_BAD) Connect();
+  Result r(pq.PQexecParams(conn_, text.c_str(), static_cast<int>(bound.size()), nullptr, bound.data(), nullptr,
+                           nullptr, 0));
+  ExecStatusType status = pq.PQresultStatus(r.get());
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    std::string why = r ? Trimmed(PQresultErrorMessage(r.get())) : Trimmed(PQerrorMessage(conn_));
+    std::string why = r ? Trimmed(pq.PQresultErrorMessage(r.get())) : Trimmed(pq.PQerrorMessage(conn_));
     throw TargetError(why.empty() ? "the server answered nothing" : why);
   }
   ResultSet out;
-  const int fields = PQnfields(r.get());
-  const int rows = PQntuples(r.get());
+  const int fields = pq.PQnfields(r.get());
+  const int rows = pq.PQntuples(r.get());
   out.columns.reserve(fields);
-  for (int f = 0; f < fields; ++f) out.columns.emplace_back(PQfname(r.get(), f));
+  for (int f = 0; f < fields; ++f) out.columns.emplace_back(pq.PQfname(r.get(), f));
   out.rows.resize(rows);
   for (int row = 0; row < rows; ++row) {
     auto& cells = out.rows[row];
     cells.reserve(fields);
     for (int f = 0; f < fields; ++f) {
-      if (PQgetisnull(r.get(), row, f)) cells.emplace_back();
-      else cells.emplace_back(std::string(PQgetvalue(r.get(), row, f), PQgetlength(r.get(), row, f)));
+      if (pq.PQgetisnull(r.get(), row, f)) cells.emplace_back();
+      else cells.emplace_back(std::string(pq.PQgetvalue(r.get(), row, f), pq.PQgetlength(r.get(), row, f)));
     }
   }
   return out;
 }
 
 std::string PgSession::Escaped(std::string_view text, bool identifier) {
+  const LibPq& pq = Pq();
   std::lock_guard lock(mu_);
-  if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) Connect();
-  char* quoted = identifier ? PQescapeIdentifier(conn_, text.data(), text.size())
-                            : PQescapeLiteral(conn_, text.data(), text.size());
-  if (!quoted) throw TargetError(Trimmed(PQerrorMessage(conn_)));
+  if (!conn_ || pq.PQstatus(conn_) == CONNECTION_BAD) Connect();
+  char* quoted = identifier ? pq.PQescapeIdentifier(conn_, text.data(), text.size())
+                            : pq.PQescapeLiteral(conn_, text.data(), text.size());
+  if (!quoted) throw TargetError(Trimmed(pq.PQerrorMessage(conn_)));
   std::string out(quoted);
-  PQfreemem(quoted);
+  pq.PQfreemem(quoted);
   return out;
 }
 

@@ -3,7 +3,8 @@
 // import, append, re-import, edit, comment change), code generated for the
 // fixture's tables that builds (Go, Vue/TypeScript, Java), documents in all
 // three formats, and the command line with a postgres:// URL. The steps
-// share one program and one store, in the order a user takes them.
+// share one program and one store, in the order a user takes them. Apart
+// from them, a program whose PostgreSQL client library cannot be loaded.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -284,6 +285,35 @@ TEST_F(PgThroughTheProgram, CommandLineImportsAndDocumentsAUrl) {
   EXPECT_EQ(md.find("email"), std::string::npos) << "not shop.customer";
   std::string profiles = run({"profiles"});
   EXPECT_NE(profiles.find("postgres"), std::string::npos) << profiles;
+}
+
+// The client library is loaded when a PostgreSQL profile is first used:
+// when it cannot be, the connection fails with the loader's reason and the
+// program goes on, and once the library can be loaded the next attempt
+// connects. LD_LIBRARY_PATH puts an unloadable file named as the library
+// before the system's copy.
+TEST(PgClientLibrary, UnloadableLibraryFailsTheConnectionUntilItLoads) {
+  REQUIRE_POSTGRES();
+  TempDir libs;
+  const fs::path broken = libs.path() / "libpq.so.5";
+  test::WriteFile(broken, "not a library\n");
+  App app("", {{"LD_LIBRARY_PATH", libs.str()}});
+  auto testConn = [&] {
+    auto r = app.Post("/api/tools/testConn", ProfileForm());
+    Json j = Json::parse(r.body, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << r.status << ": " << r.body;
+    return j;
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Json failed = testConn();
+    EXPECT_NE(failed["code"], 200) << failed.dump();
+    std::string msg = failed.value("msg", "");
+    EXPECT_TRUE(msg.starts_with("连接数据库失败the PostgreSQL client library cannot be loaded: ")) << msg;
+    EXPECT_NE(msg.find(broken.string()), std::string::npos) << msg;
+  }
+  fs::remove(broken);
+  Json ok = testConn();
+  EXPECT_EQ(ok["code"], 200) << ok.dump();
 }
 
 }  // namespace
