@@ -51,15 +51,23 @@ start() {
   local port=$1
   [[ "$port" =~ ^[0-9]+$ ]] || die "port must be a number, got '$port'"
   running && die "a server already runs in $dir"
+  # A temp directory of its own: servers of parallel tests sharing /tmp
+  # have failed to create or drop their temporary files there.
+  mkdir -p "$dir/tmp"
   if [ ! -d "$dir/data/mysql" ]; then
-    mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user" \
+    mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=socket --skip-test-db \
-      >"$dir/install.log" 2>&1 || { tail -n 20 "$dir/install.log" >&2; die "mariadb-install-db failed"; }
+      >"$dir/install.log" 2>&1 || {
+        # The server's own error lines come before a long generic help text.
+        grep -E '\[(ERROR|Warning)\]|ERROR' "$dir/install.log" | head -n 20 >&2
+        tail -n 5 "$dir/install.log" >&2
+        die "mariadb-install-db failed"
+      }
   fi
   # Settings for a small, fast, disposable server: no binary log, no name
   # resolution, small buffers, and commits that do not wait for the disk.
   /usr/sbin/mariadbd --no-defaults --datadir="$dir/data" --user="$user" \
-    --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
+    --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" --tmpdir="$dir/tmp" \
     --log-error="$logfile" --skip-name-resolve --skip-log-bin \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=32M \
