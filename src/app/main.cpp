@@ -19,7 +19,7 @@
 #include "meta/type_rules.h"
 #include "store/schema.h"
 #include "store/store.h"
-#include "target/conn.h"
+#include "catalog/conn.h"
 #include "vendor/settings.h"
 
 using namespace vintrel;
@@ -131,7 +131,7 @@ void OnReady() {
 // The connection cache's profiles: the `sys_db` row whose id is the text
 // read as a whole number (text that is not one counts as 0). Throws
 // StoreError "record not found" when there is none.
-target::dbInfo ProfileFromStore(std::string_view id) {
+catalog::dbInfo ProfileFromStore(std::string_view id) {
   store::SysDb p;
   p.Id = store::ParseWholeNumber(id).value_or(0);
   p.LoadById();
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     VLOG_FATAL(log::Startup(), "auto migrate tables failed: ", e.what());
   }
-  target::Connections().SetLoader(ProfileFromStore);
+  catalog::Connections().SetLoader(ProfileFromStore);
   // The installation's token secret is made now, beside the store, rather
   // than at the first login.
   vendor::PrepareJwtSecret();

@@ -12,7 +12,7 @@
 #include "http/middleware.h"
 #include "http/static_files.h"
 #include "meta/api.h"
-#include "target/api.h"
+#include "catalog/api.h"
 #include "vendor/vendor.h"
 
 namespace vintrel::app {
@@ -64,7 +64,7 @@ constexpr RouteLine kRoutes[] = {
     {"POST", "/api/apps/listThanks",               vendor::PubApi::ListThanks,         kPlain},
     {"GET",  "/api/donate/show",                   vendor::PubApi::DownloadImgPay,     kPlain},
     {"POST", "/api/tools/listDBTable",             DbTableApi::ListDBTable,            kNoCache},
-    {"POST", "/api/tools/showTableCreate4Mysql",   DbTableApi::ShowTableCreate4Mysql,  kNoCache},
+    {"POST", "/api/tools/showTableCreate4Mysql",   DbTableApi::ShowCreateStatement,  kNoCache},
     {"POST", "/api/tools/db/alterTableComment",    DbTableApi::AlterDBTableComment,    kNoCache},
     {"POST", "/api/tools/genCode",                 codegen::GenApi::GenCode,           kNoCache},
     {"POST", "/api/tools/genDoc",                  docs::GenApi::GenDoc,               kNoCache},
@@ -74,8 +74,8 @@ constexpr RouteLine kRoutes[] = {
     {"POST", "/api/tools/delConn",                 SysDBApi::DelConn,                  kNoCache},
     {"POST", "/api/tools/copyConn",                SysDBApi::CopyConn,                 kNoCache},
     {"POST", "/api/tools/testConn",                SysDBApi::TestConn,                 kNoCache},
-    {"POST", "/api/tools/saveDB",                  SysDBApi::SaveDBSqlite,             kNoCache},
-    {"POST", "/api/tools/listDB",                  SysDBApi::ListDBSqlite,             kNoCache},
+    {"POST", "/api/tools/saveDB",                  SysDBApi::SaveProfile,             kNoCache},
+    {"POST", "/api/tools/listDB",                  SysDBApi::ListProfiles,             kNoCache},
     {"POST", "/api/tools/importTable",             SysTableApi::ImportTable,           kNoCache},
     {"POST", "/api/tools/importAllTables",         SysTableApi::ImportAllTables,       kNoCache},
     {"POST", "/api/tools/appendCols",              SysTableApi::Append2Table,          kNoCache},
@@ -83,7 +83,7 @@ constexpr RouteLine kRoutes[] = {
     {"POST", "/api/tools/diffDb",                  SysTableApi::DiffDb,                kNoCache},
     {"POST", "/api/tools/syncTable",               SysTableApi::SyncTable,             kNoCache},
     {"POST", "/api/tools/clearSysTable",           SysTableApi::ClearSysTable,         kNoCache},
-    {"POST", "/api/tools/listSysTable",            SysTableApi::ListTableSqlite,       kNoCache},
+    {"POST", "/api/tools/listSysTable",            SysTableApi::ListStoredTables,       kNoCache},
     {"POST", "/api/tools/delTable",                SysTableApi::DeleteSysTables,       kNoCache},
     {"POST", "/api/tools/updateTbCol",             SysTableApi::UpdateSysTableCol,     kNoCache},
     {"POST", "/api/tools/updateTbColCol",          SysTableApi::UpdateColCol,          kNoCache},

@@ -16,8 +16,8 @@
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
-#include "target/catalog.h"
-#include "target/conn.h"
+#include "catalog/catalog.h"
+#include "catalog/conn.h"
 
 namespace vintrel::cli {
 
@@ -187,11 +187,11 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 // Foreign keys and indexes of the connection's schema, for the rule
 // fk-without-index; the one place lint asks the catalogue for keys. A kind
 // without foreign keys answers none, and the rule finds nothing there.
-std::optional<KeyFacts> KeyFactsOf(target::DbConn& conn) {
+std::optional<KeyFacts> KeyFactsOf(catalog::DbConn& conn) {
   return KeyFactsFrom(conn.GetCatalog().ListKeys());
 }
 
-std::vector<target::MysqlTable> CatalogueOf(target::DbConn& conn) {
+std::vector<catalog::CatalogTable> CatalogueOf(catalog::DbConn& conn) {
   return conn.GetCatalog().ListAllTables(true);
 }
 
@@ -366,9 +366,9 @@ int RunLint(Job& job) {
   }
 
   // A URL is linted without the store: lint reads the database only.
-  target::DbConn own;
-  target::DbConn* conn = &own;
-  std::shared_ptr<target::DbConn> cached;  // keeps a cached profile's pool open while it is linted
+  catalog::DbConn own;
+  catalog::DbConn* conn = &own;
+  std::shared_ptr<catalog::DbConn> cached;  // keeps a cached profile's pool open while it is linted
   if (!job.inv.url.empty()) {
     ConnectionUrl url = UrlOf(job);
     job.where = url.Display();
@@ -384,7 +384,7 @@ int RunLint(Job& job) {
     UseStoreProfiles(ReadPassword(job.inv.passwordStdin));
     store::SysDb p = FindProfile(job.inv.profile);
     job.where = Describe(p);
-    cached = target::GetConnInstance(IdText(p));
+    cached = catalog::GetConnInstance(IdText(p));
     conn = cached.get();
   }
 

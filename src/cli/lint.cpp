@@ -9,7 +9,7 @@
 
 #include "core/config.h"
 #include "meta/mapping.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::cli {
 
@@ -93,14 +93,14 @@ std::string ReservedIn(std::string_view name) {
   return langs;
 }
 
-bool IsPrimaryKeyPart(const target::DBColumn& c) {
+bool IsPrimaryKeyPart(const catalog::CatalogColumn& c) {
   // Doris reports its key columns as "true" rather than "PRI".
   return c.ColumnKey == "PRI" || c.ColumnKey == "true";
 }
 
 // Base tables have an engine; views have none (NULL, which the Doris reader
 // reads as the text "NULL").
-bool IsView(const target::MysqlTable& t) { return t.Engine.empty() || t.Engine == "NULL"; }
+bool IsView(const catalog::CatalogTable& t) { return t.Engine.empty() || t.Engine == "NULL"; }
 
 class Checker {
  public:
@@ -125,9 +125,9 @@ class Checker {
       Add(table, column, kNameStyle, "\"" + name + "\" is not " + std::string(StyleNameOf(rules_.style)));
   }
 
-  void CheckTable(const target::MysqlTable& t) {
-    static const std::vector<target::DBColumn> kNone;
-    const auto& columns = t.DBColumns ? *t.DBColumns : kNone;
+  void CheckTable(const catalog::CatalogTable& t) {
+    static const std::vector<catalog::CatalogColumn> kNone;
+    const auto& columns = t.Columns ? *t.Columns : kNone;
     const bool view = IsView(t);
     if (!view) {
       bool hasKey = std::any_of(columns.begin(), columns.end(), IsPrimaryKeyPart);
@@ -237,7 +237,7 @@ Level LintRules::LevelOf(std::string_view rule) const {
   return it == levels.end() ? Level::kOff : it->second;
 }
 
-KeyFacts KeyFactsFrom(const target::KeysByTable& keys) {
+KeyFacts KeyFactsFrom(const catalog::KeysByTable& keys) {
   KeyFacts facts;
   for (const auto& [table, k] : keys) {
     for (const auto& ix : k.Indexes) {
@@ -260,7 +260,7 @@ KeyFacts KeyFactsFrom(const target::KeysByTable& keys) {
 
 std::string Finding::Subject() const { return column.empty() ? table : table + "." + column; }
 
-LintReport Lint(const std::vector<target::MysqlTable>& tables, const LintRules& rules,
+LintReport Lint(const std::vector<catalog::CatalogTable>& tables, const LintRules& rules,
                 const std::optional<KeyFacts>& keys) {
   LintReport report;
   Checker check(rules, report);

@@ -1,6 +1,6 @@
 // Checking a schema against rules: keys, comments and names.
 //
-// The rules work on the catalogue rows the import reads (target/catalog.h)
+// The rules work on the catalogue rows the import reads (catalog/catalog.h)
 // and use the import's own name rules (meta/mapping.h), so a name reported
 // as no identifier is exactly one the import rewrites for code.
 //
@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vintrel::target {
-struct MysqlTable;
+namespace vintrel::catalog {
+struct CatalogTable;
 struct DBTableKeys;
 }
 
@@ -97,7 +97,7 @@ struct KeyFacts {
 // key parts a lookup by equality can use: none of a FULLTEXT or SPATIAL
 // index, and those before the first prefix part (an index on the first
 // characters of a column serves no foreign key).
-KeyFacts KeyFactsFrom(const std::map<std::string, target::DBTableKeys, std::less<>>& keys);
+KeyFacts KeyFactsFrom(const std::map<std::string, catalog::DBTableKeys, std::less<>>& keys);
 
 struct Finding {
   std::string table;
@@ -121,7 +121,7 @@ struct LintReport {
 // Checks `tables` (each with its columns) against `rules`. `keys` absent
 // means the schema's foreign keys and indexes are not known: fk-without-index
 // is then listed as not checked.
-LintReport Lint(const std::vector<target::MysqlTable>& tables, const LintRules& rules,
+LintReport Lint(const std::vector<catalog::CatalogTable>& tables, const LintRules& rules,
                 const std::optional<KeyFacts>& keys);
 
 }  // namespace vintrel::cli

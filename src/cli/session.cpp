@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "store/store.h"
-#include "target/conn.h"
+#include "catalog/conn.h"
 
 namespace vintrel::cli {
 
@@ -63,11 +63,11 @@ std::optional<std::string> ReadPassword(bool fromStdin) {
 }
 
 void UseStoreProfiles(std::optional<std::string> password) {
-  target::Connections().SetLoader([password = std::move(password)](std::string_view id) {
+  catalog::Connections().SetLoader([password = std::move(password)](std::string_view id) {
     store::SysDb p;
     p.Id = store::ParseWholeNumber(id).value_or(0);
     p.LoadById();
-    return target::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName,
+    return catalog::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName,
                              p.SchemaName};
   });
 }

@@ -274,7 +274,7 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, 
   return DestinationByName(table, tpl, outRoot) && render::NoLinkBelow(NormalRoot(outRoot), DestinationPath(tpl));
 }
 
-void CodeGenService::replaceTplVar(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
+void CodeGenService::PrepareDestination(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
   if (!DestinationOf(table, tpl, outRoot))
     throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + DestinationPath(tpl));
   render::PathCreateIfNotExist(tpl.pathDist);
@@ -287,7 +287,7 @@ PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
   tmpl::Value data = render::RecordValue(table);
   for (TplInfo& tpl : ListTpl(std::string(kTemplateRoot))) {
     tmpl::Template t = ParseTemplate(tpl, warnings);
-    replaceTplVar(table, tpl);
+    PrepareDestination(table, tpl);
     std::string text;
     if (auto err = Render(t, data, text, PreviewLimits())) {
       VLOG_ERROR(log::Shared(), "preview", SourcePath(tpl), *err);
@@ -312,7 +312,7 @@ GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_vie
       tmpl::Template t = ParseTemplate(tpl, warnings);
       std::string text;
       std::optional<std::string> err = Render(t, data, text);
-      replaceTplVar(table, tpl, outRoot);
+      PrepareDestination(table, tpl, outRoot);
       const std::string path = DestinationPath(tpl);
       const std::string key = Normal(path);
       if (!err && keep == Keep::Changed) {

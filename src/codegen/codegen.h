@@ -114,7 +114,7 @@ bool DestinationByName(const store::SysTables& table, TplInfo& tpl, std::string_
 // Fills pathDist and nameDist and creates the destination directory. A
 // destination outside `outRoot` throws CodegenError (Destination, "invalid
 // file path: " and the destination) before anything is created.
-void replaceTplVar(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
+void PrepareDestination(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot = kOutputRoot);
 
 // Renders every template of the catalogue into memory; writes no file but
 // creates the destination directories. A template that cannot be read or
@@ -125,7 +125,7 @@ PreviewResult PreviewCode(const store::SysTables& table);
 
 // Renders every template and writes each successfully rendered text to its
 // destination (created or truncated). Read and parse failures and refused
-// destinations throw as in PreviewCode / replaceTplVar; files
+// destinations throw as in PreviewCode / PrepareDestination; files
 // written for earlier templates stay. Execution failures (nothing is
 // written for that template) and write failures are logged and returned,
 // and generation goes on with the next template. The tree is mirrored

@@ -131,7 +131,7 @@ void SysTableApi::SyncTable(http::Context& c) {
   AnswerSync(c, "id", kTableIdRequired, meta::SyncService::SyncTable, "同步成功！");
 }
 
-void SysTableApi::ListTableSqlite(http::Context& c) {
+void SysTableApi::ListStoredTables(http::Context& c) {
   PageReq page{0, 10};
   store::SysTables filter;
   if (c.IsJson()) {

@@ -27,7 +27,7 @@ void Append2Table(http::Context& c);
 void DiffTable(http::Context& c);
 void DiffDb(http::Context& c);
 void SyncTable(http::Context& c);
-void ListTableSqlite(http::Context& c);
+void ListStoredTables(http::Context& c);
 void GetSysTablesInfo(http::Context& c);
 void GetSysTablesTree(http::Context& c);
 void UpdateSysTable(http::Context& c);

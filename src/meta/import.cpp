@@ -8,7 +8,7 @@
 #include "meta/sys_column_service.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::meta {
 namespace {
@@ -17,23 +17,23 @@ constexpr std::string_view kProfileUnreadable = "数据文件访问错误！";
 constexpr std::string_view kNoSuchTable = "表不存在：";
 
 // The catalogue row of `name`, or empty when the target has no such table.
-std::optional<target::MysqlTable> LookUpTable(target::DbConn& conn, const std::string& name) {
+std::optional<catalog::CatalogTable> LookUpTable(catalog::DbConn& conn, const std::string& name) {
   // No table has an empty name; asking the server would only fail.
   if (name.empty()) return std::nullopt;
   return conn.GetCatalog().GetTable(name);
 }
 
 // The stored form of the catalogue keys of `table`; none when it has none.
-store::SysTableKeys KeysOf(const target::KeysByTable& keys, const std::string& table) {
+store::SysTableKeys KeysOf(const catalog::KeysByTable& keys, const std::string& table) {
   auto it = keys.find(table);
   return it == keys.end() ? store::SysTableKeys{} : MapKeys(it->second);
 }
 
 // The columns of a catalogue row; none when they were not read. (A
 // conditional between the list and a temporary would copy the list.)
-const std::vector<target::DBColumn>& ColumnsOf(const target::MysqlTable& table) {
-  static const std::vector<target::DBColumn> kNoColumns;
-  return table.DBColumns ? *table.DBColumns : kNoColumns;
+const std::vector<catalog::CatalogColumn>& ColumnsOf(const catalog::CatalogTable& table) {
+  static const std::vector<catalog::CatalogColumn> kNoColumns;
+  return table.Columns ? *table.Columns : kNoColumns;
 }
 
 // What the store holds for one profile, read in a few statements instead of
@@ -64,7 +64,7 @@ StoredProfile ReadStoredProfile(int64_t dbId) {
 // SysColumnService::Append2SysTable does, from columns already read of a
 // source of kind `dbType`.
 void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>& have,
-                          const std::vector<target::DBColumn>& catalogue, std::string_view dbType) {
+                          const std::vector<catalog::CatalogColumn>& catalogue, std::string_view dbType) {
   std::vector<store::SysColumns> added;
   for (const auto& source : catalogue) {
     if (have.count(source.ColumnName)) continue;
@@ -78,7 +78,7 @@ void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>
 
 }  // namespace
 
-store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const target::MysqlTable& table,
+store::SysTables SysTableService::RecordOfCatalogTable(std::string_view dbId, const catalog::CatalogTable& table,
                                                  store::Store& db) {
   store::SysDb profile;
   profile.Id = WholeNumberOrZero(dbId);
@@ -88,11 +88,11 @@ store::SysTables SysTableService::GenSqliteTable(std::string_view dbId, const ta
 
 void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
                                      const ImportProgress& progress) {
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
-  target::DbConn& conn = *held;
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(dbId);
+  catalog::DbConn& conn = *held;
   const int64_t profileId = WholeNumberOrZero(dbId);
   // The keys of all named tables at once rather than per table.
-  target::KeysByTable keys = conn.GetCatalog().ListKeys(tableNames);
+  catalog::KeysByTable keys = conn.GetCatalog().ListKeys(tableNames);
   std::size_t done = 0;
   for (const auto& name : tableNames) {
     auto table = LookUpTable(conn, name);
@@ -100,8 +100,8 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
     if (!table) throw MetaError(std::string(kNoSuchTable) + name);
     // A table stored without the columns it has would look complete to the
     // user; a failed read stops the import instead.
-    table->DBColumns = conn.GetCatalog().ListColumns(name);
-    store::SysTables record = GenSqliteTable(dbId, *table);
+    table->Columns = conn.GetCatalog().ListColumns(name);
+    store::SysTables record = RecordOfCatalogTable(dbId, *table);
     record.DbId = profileId;
     store::SysTableKeys tableKeys = KeysOf(keys, name);
     record.Create(tableKeys);
@@ -118,19 +118,19 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
     throw MetaError(std::string(kProfileUnreadable));
   }
 
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
-  target::DbConn& conn = *held;
-  target::Catalog& catalog = conn.GetCatalog();
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(dbId);
+  catalog::DbConn& conn = *held;
+  catalog::Catalog& catalog = conn.GetCatalog();
   StoredProfile stored = ReadStoredProfile(profile.Id);
   // Create statements are kept for new tables only.
-  target::SchemaRead schema =
+  catalog::SchemaRead schema =
       catalog.ReadSchema([&](std::string_view name) { return !stored.tableIdByName.count(std::string(name)); });
   auto& tables = schema.tables;
-  const target::KeysByTable& keys = schema.keys;
+  const catalog::KeysByTable& keys = schema.keys;
 
   // Every merge is done before the first creation.
   static const std::unordered_set<std::string> kNoNames;
-  std::vector<target::MysqlTable*> fresh;
+  std::vector<catalog::CatalogTable*> fresh;
   std::size_t done = 0;
   auto handled = [&] {
     if (progress) progress(++done, tables.size());
@@ -150,13 +150,13 @@ int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportPro
 
   // A table whose statement cannot be read is still imported, without it.
   store::SysTables::CreateMany(fresh.size(), [&](std::size_t i, store::SysTableKeys& tableKeys) {
-    target::MysqlTable* t = fresh[i];
+    catalog::CatalogTable* t = fresh[i];
     store::SysTables record =
         MapTable(profile, *t, ColumnsOf(*t), Time::Now());
     record.DbId = profile.Id;
     tableKeys = KeysOf(keys, t->TableName);
     // The catalogue row is not needed any more; free its columns early.
-    t->DBColumns.reset();
+    t->Columns.reset();
     t->CreateSql.clear();
     return record;
   }, handled);

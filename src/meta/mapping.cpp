@@ -10,7 +10,7 @@
 
 #include "core/log.h"
 #include "meta/sys_column_service.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::meta {
 namespace {
@@ -303,15 +303,15 @@ std::string RequiredFlag(std::string_view isNullable) {
   return isNullable == "NO" || isNullable == "No" ? "1" : "";
 }
 
-store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort, std::string_view dbType) {
+store::SysColumns MapColumn(const catalog::CatalogColumn& source, int64_t sort, std::string_view dbType) {
   store::SysColumns c;
   SysColumnService::CopyColumn(c, source, dbType);
   c.Sort = sort;
   return c;
 }
 
-store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
-                          const std::vector<target::DBColumn>& columns, const Time& now) {
+store::SysTables MapTable(const store::SysDb& profile, const catalog::CatalogTable& table,
+                          const std::vector<catalog::CatalogColumn>& columns, const Time& now) {
   store::SysTables t;
   t.DbName = profile.DbName;
   t.TbName = table.TableName;
@@ -348,7 +348,7 @@ store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable&
   return t;
 }
 
-store::SysTableKeys MapKeys(const target::DBTableKeys& keys) {
+store::SysTableKeys MapKeys(const catalog::DBTableKeys& keys) {
   store::SysTableKeys out;
   out.Indexes.reserve(keys.Indexes.size());
   for (const auto& source : keys.Indexes) {

@@ -26,11 +26,11 @@
 #include "meta/type_rules.h"
 #include "store/records.h"
 
-namespace vintrel::target {
-struct DBColumn;
-struct MysqlTable;
+namespace vintrel::catalog {
+struct CatalogColumn;
+struct CatalogTable;
 struct DBTableKeys;
-}  // namespace vintrel::target
+}  // namespace vintrel::catalog
 
 namespace vintrel::meta {
 
@@ -101,17 +101,17 @@ std::string RequiredFlag(std::string_view isNullable);
 // The column record of a fresh import for catalogue column `source` at
 // position `sort` (counting from 1) of a source of kind `dbType` (the
 // profile's DbType, which chooses the type rules).
-store::SysColumns MapColumn(const target::DBColumn& source, int64_t sort, std::string_view dbType);
+store::SysColumns MapColumn(const catalog::CatalogColumn& source, int64_t sort, std::string_view dbType);
 
 // The table record of a fresh import of `table` with `columns` (catalogue
 // order) from `profile`, stamped with `now`. DbId stays 0 and CreateSql is
 // the table's own (empty unless the caller filled it).
-store::SysTables MapTable(const store::SysDb& profile, const target::MysqlTable& table,
-                          const std::vector<target::DBColumn>& columns, const Time& now);
+store::SysTables MapTable(const store::SysDb& profile, const catalog::CatalogTable& table,
+                          const std::vector<catalog::CatalogColumn>& columns, const Time& now);
 
 // The stored form of a table's catalogue keys, in the catalogue's order;
 // ids and table ids are left for the store to set.
-store::SysTableKeys MapKeys(const target::DBTableKeys& keys);
+store::SysTableKeys MapKeys(const catalog::DBTableKeys& keys);
 // True when `a` and `b` describe the same keys in the same order (names,
 // kinds, uniqueness, rules, key parts), whatever their ids.
 bool SameKeys(const store::SysTableKeys& a, const store::SysTableKeys& b);

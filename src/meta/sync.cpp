@@ -9,7 +9,7 @@
 #include "meta/error.h"
 #include "meta/mapping.h"
 #include "store/store.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::meta {
 namespace {
@@ -54,15 +54,15 @@ constexpr DerivedField kTypeDerived[] = {
     {&store::SysColumns::HtmlType, &ColumnTypes::htmlType},
 };
 
-const std::vector<target::DBColumn>& ColumnsOf(const target::MysqlTable& t) {
-  static const std::vector<target::DBColumn> kNone;
-  return t.DBColumns ? *t.DBColumns : kNone;
+const std::vector<catalog::CatalogColumn>& ColumnsOf(const catalog::CatalogTable& t) {
+  static const std::vector<catalog::CatalogColumn> kNone;
+  return t.Columns ? *t.Columns : kNone;
 }
 
 // The difference of `stored` (with its columns) from catalogue table `live`
 // (with its columns; none: the target lacks the table), read from a source of
 // kind `dbType` (whose type rules map the live columns).
-TableDiff Compare(const store::SysTables& stored, const target::MysqlTable* live, std::string_view dbType) {
+TableDiff Compare(const store::SysTables& stored, const catalog::CatalogTable* live, std::string_view dbType) {
   TableDiff d;
   if (!live) {
     d.missing = true;
@@ -107,10 +107,10 @@ store::SysTables LoadStored(int64_t tableId) {
 
 // The catalogue row of `name` with its columns, or empty when the target
 // has no such table.
-std::optional<target::MysqlTable> ReadLive(target::Catalog& catalog, const std::string& name) {
+std::optional<catalog::CatalogTable> ReadLive(catalog::Catalog& catalog, const std::string& name) {
   if (name.empty()) return std::nullopt;
   auto live = catalog.GetTable(name);
-  if (live) live->DBColumns = catalog.ListColumns(name);
+  if (live) live->Columns = catalog.ListColumns(name);
   return live;
 }
 
@@ -148,7 +148,7 @@ Json ColumnList(const std::vector<store::SysColumns>& columns) {
 
 TableDiff SyncService::DiffTable(int64_t tableId) {
   store::SysTables stored = LoadStored(tableId);
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(std::to_string(stored.DbId));
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(stored.DbId));
   auto live = ReadLive(held->GetCatalog(), stored.TbName);
   return Compare(stored, live ? &*live : nullptr, held->DbType);
 }
@@ -161,11 +161,11 @@ DbDiff SyncService::DiffDb(int64_t dbId) {
   } catch (const store::StoreError&) {
     throw MetaError(std::string(kProfileUnreadable));
   }
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(std::to_string(dbId));
-  std::vector<target::MysqlTable> catalogue = held->GetCatalog().ListAllTables(true);
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(dbId));
+  std::vector<catalog::CatalogTable> catalogue = held->GetCatalog().ListAllTables(true);
   std::vector<store::SysTables> stored = store::SysTables::ListByDbId(dbId);
 
-  std::unordered_map<std::string, const target::MysqlTable*> liveByName;
+  std::unordered_map<std::string, const catalog::CatalogTable*> liveByName;
   for (const auto& t : catalogue) liveByName.emplace(t.TableName, &t);
   std::unordered_set<std::string> storedNames, dropped;
   DbDiff out;
@@ -188,8 +188,8 @@ DbDiff SyncService::DiffDb(int64_t dbId) {
 
 TableDiff SyncService::SyncTable(int64_t tableId) {
   store::SysTables stored = LoadStored(tableId);
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(std::to_string(stored.DbId));
-  target::Catalog& catalog = held->GetCatalog();
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(stored.DbId));
+  catalog::Catalog& catalog = held->GetCatalog();
   auto live = ReadLive(catalog, stored.TbName);
   // Deleting a gone table would lose what the user set on it; that is for
   // the user to do, not a sync.
@@ -204,7 +204,7 @@ TableDiff SyncService::SyncTable(int64_t tableId) {
   if (diff.tableComment) changes.TableComment = diff.tableComment->live;
   auto keys = catalog.ListKeys(std::vector<std::string>{stored.TbName});
   auto found = keys.find(stored.TbName);
-  store::SysTableKeys current = MapKeys(found == keys.end() ? target::DBTableKeys{} : found->second);
+  store::SysTableKeys current = MapKeys(found == keys.end() ? catalog::DBTableKeys{} : found->second);
   if (!SameKeys(store::SysTableKeys::LoadByTableId(stored.Id), current)) changes.Keys = std::move(current);
 
   changes.Apply();

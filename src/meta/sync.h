@@ -11,7 +11,7 @@
 // while they still are what the import derived from the old one.
 //
 // Refusals throw MetaError; failures of the store and the target pass
-// through as StoreError / TargetError.
+// through as StoreError / CatalogError.
 #pragma once
 
 #include <cstddef>
@@ -71,13 +71,13 @@ struct DbDiff {
 
 namespace SyncService {
 // The difference of stored table `tableId` from its profile's catalogue.
-// Throws MetaError "表不存在：<id>" when no such table is stored, TargetError
+// Throws MetaError "表不存在：<id>" when no such table is stored, CatalogError
 // when the catalogue cannot be read, StoreError when the store fails.
 TableDiff DiffTable(int64_t tableId);
 
 // The difference of every stored table of profile `dbId` from the catalogue,
 // read with one catalogue query for all tables and their columns. Throws
-// MetaError "数据文件访问错误！" when the profile cannot be read, TargetError
+// MetaError "数据文件访问错误！" when the profile cannot be read, CatalogError
 // and StoreError as above.
 DbDiff DiffDb(int64_t dbId);
 

@@ -6,11 +6,11 @@
 #include "meta/mapping.h"
 #include "meta/sys_table_service.h"
 #include "store/store.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::meta {
 
-void SysColumnService::CopyColumn(store::SysColumns& target, const target::DBColumn& source,
+void SysColumnService::CopyColumn(store::SysColumns& target, const catalog::CatalogColumn& source,
                                   std::string_view dbType) {
   target.ColumnName = source.ColumnName;
   target.ColumnComment = source.ColumnComment;
@@ -42,10 +42,10 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     throw;
   }
 
-  std::shared_ptr<target::DbConn> held = target::GetConnInstance(dbId);
-  target::DbConn& conn = *held;
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(dbId);
+  catalog::DbConn& conn = *held;
   // A failed read must not answer success with nothing merged: it is thrown.
-  target::Catalog& catalog = conn.GetCatalog();
+  catalog::Catalog& catalog = conn.GetCatalog();
   auto columns = catalog.ListColumns(tableName);
 
   std::unordered_set<std::string> have;
@@ -64,7 +64,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
   auto keys = catalog.ListKeys(names);
   auto found = keys.find(tableName);
   SyncKeys(stored.Id, store::SysTableKeys::LoadByTableId(stored.Id),
-           MapKeys(found == keys.end() ? target::DBTableKeys{} : found->second));
+           MapKeys(found == keys.end() ? catalog::DBTableKeys{} : found->second));
 }
 
 void SysColumnService::SyncKeys(int64_t tableId, const store::SysTableKeys& stored, store::SysTableKeys current) {

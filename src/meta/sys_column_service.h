@@ -10,8 +10,8 @@
 
 #include "store/records.h"
 
-namespace vintrel::target {
-struct DBColumn;
+namespace vintrel::catalog {
+struct CatalogColumn;
 }
 
 namespace vintrel::meta {
@@ -23,14 +23,14 @@ namespace SysColumnService {
 // `dbType` (the profile's DbType); IsRequired from the nullability;
 // IsInsert and IsList "1", QueryType "EQ", Insert true. Every other field
 // (Sort among them) stays as it was.
-void CopyColumn(store::SysColumns& target, const target::DBColumn& source, std::string_view dbType);
+void CopyColumn(store::SysColumns& target, const catalog::CatalogColumn& source, std::string_view dbType);
 
 // Appends to the stored table `tableName` of profile `dbId` (the one with
 // the lowest id when there are several) every column of the target table
 // whose exact name it lacks, in the target's column order, in one
 // transaction, and then brings its keys up to date (SyncKeys). Does
 // nothing when no such table is stored. Throws
-// TargetError when the profile is unknown or unreachable (connection cache)
+// CatalogError when the profile is unknown or unreachable (connection cache)
 // or the target's columns cannot be read, StoreError when the stored table
 // cannot be read or the columns cannot be stored; nothing is appended then.
 void Append2SysTable(std::string_view dbId, std::string_view tableName);

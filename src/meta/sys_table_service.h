@@ -1,14 +1,14 @@
 // Imported tables: importing them from a target database, listing, paging
 // and deleting them.
 //
-// Import turns catalogue rows (target/catalog.h) into stored SysTables and
+// Import turns catalogue rows (catalog/catalog.h) into stored SysTables and
 // SysColumns records with their code-generation attributes (see mapping.h).
 // Each imported table is stored on its own as soon as it is mapped, so a
 // client that lists the stored tables during a long import sees them arrive
 // one by one, and an import that stops half-way keeps what it stored.
 //
 // Refusals of the service itself throw MetaError (meta/error.h); failures of
-// the store and the target pass through as StoreError / TargetError.
+// the store and the target pass through as StoreError / CatalogError.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +22,8 @@
 #include "meta/error.h"
 #include "store/records.h"
 
-namespace vintrel::target {
-struct MysqlTable;
+namespace vintrel::catalog {
+struct CatalogTable;
 }
 
 namespace vintrel::meta {
@@ -44,7 +44,7 @@ namespace SysTableService {
 // keys of all named tables read at once). A name already imported is
 // imported again (a second record). Throws MetaError at the first name the
 // target does not have ("表不存在：" + name), keeping the tables stored for
-// earlier names; throws TargetError when the profile is unknown or
+// earlier names; throws CatalogError when the profile is unknown or
 // unreachable or the catalogue cannot be read, StoreError when a store write
 // fails. `progress` counts the names.
 void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
@@ -56,14 +56,14 @@ void InsertSysTable(std::string_view dbId, const std::vector<std::string>& table
 // SysColumnService::Append2SysTable does, from one read of the whole
 // schema). Returns the number of tables and views the catalogue listed. Throws
 // MetaError "数据文件访问错误！" when the profile cannot be read, the
-// reader's TargetError or the store's StoreError otherwise. `progress`
+// reader's CatalogError or the store's StoreError otherwise. `progress`
 // counts the catalogue's tables and views, merged or created.
 int64_t InsertAllDbTable(std::string_view dbId, const ImportProgress& progress = {});
 
 // The SysTables record for catalogue table `table` and its columns
-// (`table.DBColumns`, none when absent) of profile `dbId`; DbId stays 0
+// (`table.Columns`, none when absent) of profile `dbId`; DbId stays 0
 // for the caller to set. Throws StoreError when the profile cannot be read.
-store::SysTables GenSqliteTable(std::string_view dbId, const target::MysqlTable& table, store::Store& db = store::Db());
+store::SysTables RecordOfCatalogTable(std::string_view dbId, const catalog::CatalogTable& table, store::Store& db = store::Db());
 
 // One page of stored tables matching `filter` (TbName and TableComment
 // contained as typed, "%" and "_" plain characters, ASCII case ignored;

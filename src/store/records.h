@@ -57,7 +57,7 @@ struct Params {
 
 // A connection profile of a target database.
 struct SysDb : Model {
-  std::string DbType;  // the catalogue kind (target/kinds.cpp): "doris", "postgres", anything else MySQL
+  std::string DbType;  // the catalogue kind (catalog/kinds.cpp): "doris", "postgres", anything else MySQL
   std::string Title;
   std::string User;
   std::string Pwd;

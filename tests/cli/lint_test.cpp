@@ -6,14 +6,14 @@
 #include <tuple>
 
 #include "cli/lint.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::cli {
 namespace {
 
-target::DBColumn Column(std::string name, std::string key = "", std::string nullable = "NO",
+catalog::CatalogColumn Column(std::string name, std::string key = "", std::string nullable = "NO",
                         std::string comment = "c") {
-  target::DBColumn c;
+  catalog::CatalogColumn c;
   c.ColumnName = std::move(name);
   c.ColumnKey = std::move(key);
   c.IsNullable = std::move(nullable);
@@ -21,13 +21,13 @@ target::DBColumn Column(std::string name, std::string key = "", std::string null
   return c;
 }
 
-target::MysqlTable Table(std::string name, std::vector<target::DBColumn> columns, std::string comment = "t",
+catalog::CatalogTable Table(std::string name, std::vector<catalog::CatalogColumn> columns, std::string comment = "t",
                          std::string engine = "InnoDB") {
-  target::MysqlTable t;
+  catalog::CatalogTable t;
   t.TableName = std::move(name);
   t.TableComment = std::move(comment);
   t.Engine = std::move(engine);
-  t.DBColumns = std::move(columns);
+  t.Columns = std::move(columns);
   return t;
 }
 
@@ -39,7 +39,7 @@ std::set<Line> Lines(const LintReport& r) {
   return out;
 }
 
-std::vector<target::MysqlTable> OneTablePerRule() {
+std::vector<catalog::CatalogTable> OneTablePerRule() {
   return {
       Table("clean", {Column("id", "PRI"), Column("user_name")}),
       Table("no_key", {Column("name")}),
@@ -81,7 +81,7 @@ TEST(Lint, OneFindingPerRuleAtItsDefaultLevel) {
 
 TEST(Lint, ViewsAreCheckedByTheirNamesOnly) {
   // A view has no engine, no keys and no comments of its own.
-  std::vector<target::MysqlTable> tables{
+  std::vector<catalog::CatalogTable> tables{
       Table("order_view", {Column("note", "", "YES", "")}, "VIEW", ""),
       Table("BadView", {Column("class", "", "YES", "")}, "", "NULL"),
   };
@@ -151,7 +151,7 @@ TEST(Lint, NameStyles) {
 }
 
 TEST(Lint, ForeignKeysNeedAnIndexThatBeginsWithTheirColumns) {
-  std::vector<target::MysqlTable> tables{Table("line", {Column("id", "PRI")})};
+  std::vector<catalog::CatalogTable> tables{Table("line", {Column("id", "PRI")})};
   KeyFacts keys;
   keys.foreignKeys = {
       {"fk_order", "line", {"order_id"}},
@@ -184,20 +184,20 @@ TEST(Lint, ForeignKeysNeedAnIndexThatBeginsWithTheirColumns) {
 // Catalogue keys as the rule sees them: an index serves a foreign key up to
 // its first prefix part, and a FULLTEXT or SPATIAL index serves none.
 TEST(Lint, CatalogueKeysCountTheIndexPartsALookupCanUse) {
-  auto index = [](std::string name, std::string type, std::vector<target::DBIndexColumn> parts) {
-    target::DBIndex ix;
+  auto index = [](std::string name, std::string type, std::vector<catalog::DBIndexColumn> parts) {
+    catalog::DBIndex ix;
     ix.IndexName = std::move(name);
     ix.IndexType = std::move(type);
     ix.Columns = std::move(parts);
     return ix;
   };
   auto foreignKey = [](std::string name, std::vector<std::string> columns) {
-    target::DBForeignKey fk;
+    catalog::DBForeignKey fk;
     fk.FkName = std::move(name);
     for (auto& c : columns) fk.Columns.push_back({std::move(c), "id"});
     return fk;
   };
-  target::KeysByTable catalogue;
+  catalog::KeysByTable catalogue;
   catalogue["doc"].Indexes = {
       index("PRIMARY", "BTREE", {{"id", 0}}),
       index("by_code_owner", "BTREE", {{"code", 10}, {"owner_id", 0}}),  // a prefix part first: serves nothing

@@ -3,7 +3,7 @@
 
 #include "meta/mapping.h"
 #include "meta/sys_column_service.h"
-#include "target/catalog.h"
+#include "catalog/catalog.h"
 
 namespace vintrel::meta {
 namespace {
@@ -141,8 +141,8 @@ TEST(TypeRule, CaseSensitiveSubstringsFirstMatchWins) {
   }
 }
 
-target::DBColumn Col(std::string name, std::string type, std::string nullable, std::string key = "") {
-  target::DBColumn c;
+catalog::CatalogColumn Col(std::string name, std::string type, std::string nullable, std::string key = "") {
+  catalog::CatalogColumn c;
   c.ColumnName = std::move(name);
   c.ColumnType = std::move(type);
   c.IsNullable = std::move(nullable);
@@ -158,15 +158,15 @@ store::SysDb Profile() {
   return p;
 }
 
-target::MysqlTable Table(std::string name, std::string comment = "") {
-  target::MysqlTable t;
+catalog::CatalogTable Table(std::string name, std::string comment = "") {
+  catalog::CatalogTable t;
   t.TableName = std::move(name);
   t.TableComment = std::move(comment);
   return t;
 }
 
 TEST(MapTable, SysUserFieldByField) {
-  std::vector<target::DBColumn> cols{Col("id", "bigint(20)", "NO", "PRI"), Col("user_name", "varchar(30)", "YES"),
+  std::vector<catalog::CatalogColumn> cols{Col("id", "bigint(20)", "NO", "PRI"), Col("user_name", "varchar(30)", "YES"),
                                      Col("create_time", "datetime", "YES"), Col("status", "char(1)", "NO")};
   cols[0].ColumnComment = "主键";
   cols[3].ColumnDefault = "0";
@@ -245,7 +245,7 @@ TEST(MapTable, SysUserFieldByField) {
 }
 
 TEST(MapTable, NamesThatAreNoIdentifiers) {
-  std::vector<target::DBColumn> cols{Col("zip code", "varchar(10)", "YES", "PRI"), Col("1st", "int", "YES")};
+  std::vector<catalog::CatalogColumn> cols{Col("zip code", "varchar(10)", "YES", "PRI"), Col("1st", "int", "YES")};
   store::SysTables t = MapTable(Profile(), Table("my table"), cols, store::Time::Now());
   EXPECT_EQ(t.ClassName, "MyTable");
   EXPECT_EQ(t.FuncName, "myTable");
@@ -261,7 +261,7 @@ TEST(MapTable, NamesThatAreNoIdentifiers) {
 TEST(MapTable, KeyFieldsFromLastExactPriColumn) {
   struct KeyCase {
     std::string name;
-    std::vector<target::DBColumn> cols;
+    std::vector<catalog::CatalogColumn> cols;
     std::string_view goField, jsonField;
   };
   const KeyCase cases[] = {
@@ -320,7 +320,7 @@ TEST(CopyColumn, RequiredOnlyForExactNoAndKeepsOtherFields) {
 }
 
 TEST(MapKeys, StoredFormComparesByContentNotIds) {
-  target::DBTableKeys catalogue;
+  catalog::DBTableKeys catalogue;
   catalogue.Indexes = {{"t", "PRIMARY", true, "BTREE", {{"id", 0}}}, {"t", "idx", false, "BTREE", {{"a", 10}, {"b", 0}}}};
   catalogue.ForeignKeys = {{"t", "fk", "shop", "p", "CASCADE", "SET NULL", {{"a", "pa"}}}};
   store::SysTableKeys mapped = MapKeys(catalogue);
