@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/config.h"
-#include "meta/mapping.h"
 #include "catalog/catalog.h"
+#include "core/config.h"
+#include "naming/naming.h"
 
 namespace vintrel::cli {
 
@@ -82,11 +82,11 @@ bool FollowsStyle(std::string_view name, NameStyle style) {
 // The languages in which `name`, or the lower camel-case name code gives it,
 // is a reserved word: "Java, TypeScript"; empty when none.
 std::string ReservedIn(std::string_view name) {
-  const std::string codeName = meta::LowerCodeName(name);
+  const std::string codeName = naming::LowerCodeName(name);
   std::string langs;
-  for (auto [lang, label] : {std::pair{meta::Lang::Go, "Go"}, std::pair{meta::Lang::Java, "Java"},
-                             std::pair{meta::Lang::TypeScript, "TypeScript"}}) {
-    if (!meta::IsReservedWord(lang, name) && !meta::IsReservedWord(lang, codeName)) continue;
+  for (auto [lang, label] : {std::pair{naming::Lang::Go, "Go"}, std::pair{naming::Lang::Java, "Java"},
+                             std::pair{naming::Lang::TypeScript, "TypeScript"}}) {
+    if (!naming::IsReservedWord(lang, name) && !naming::IsReservedWord(lang, codeName)) continue;
     if (!langs.empty()) langs += ", ";
     langs += label;
   }
@@ -117,10 +117,10 @@ class Checker {
   void CheckName(const std::string& table, const std::string& column, const std::string& name) {
     std::string langs = ReservedIn(name);
     if (!langs.empty()) Add(table, column, kReservedWord, "\"" + name + "\" is a reserved word in " + langs);
-    if (meta::CodeNamesRewritten(name))
+    if (naming::CodeNamesRewritten(name))
       Add(table, column, kInvalidIdentifier,
-          "\"" + name + "\" is no identifier; code calls it " + meta::UpperCodeName(name) + " / " +
-              meta::LowerCodeName(name));
+          "\"" + name + "\" is no identifier; code calls it " + naming::UpperCodeName(name) + " / " +
+              naming::LowerCodeName(name));
     if (!FollowsStyle(name, rules_.style))
       Add(table, column, kNameStyle, "\"" + name + "\" is not " + std::string(StyleNameOf(rules_.style)));
   }

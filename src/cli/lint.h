@@ -1,7 +1,7 @@
 // Checking a schema against rules: keys, comments and names.
 //
 // The rules work on the catalogue rows the import reads (catalog/catalog.h)
-// and use the import's own name rules (meta/mapping.h), so a name reported
+// and use the import's own name rules (naming/naming.h), so a name reported
 // as no identifier is exactly one the import rewrites for code.
 //
 //   no-primary-key        a table without a primary key

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "meta/mapping.h"
+#include "naming/naming.h"
 
 namespace vintrel::codegen {
 
@@ -168,7 +168,7 @@ tmpl::Function NameFunction(Warnings& warnings, std::string language, Rename ren
 // The accessor name part for `s`: a Java name that does not make
 // getClass(), which java.lang.Object declares final.
 std::string AccessorPart(std::string_view s) {
-  std::string out = meta::JavaName(s);
+  std::string out = naming::JavaName(s);
   if (out == "Class") out += '_';
   return out;
 }
@@ -229,8 +229,8 @@ tmpl::Functions CodeFunctions(Warnings& warnings) {
     bool plain = s.find_first_of(" .`\"") == std::string_view::npos;
     return plain ? std::string(s) : SqlQuote(s) + " ";
   });
-  f["goName"] = NameFunction(warnings, "Go name", meta::GoExportedName);
-  f["javaName"] = NameFunction(warnings, "Java name", meta::JavaName);
+  f["goName"] = NameFunction(warnings, "Go name", naming::GoExportedName);
+  f["javaName"] = NameFunction(warnings, "Java name", naming::JavaName);
   f["javaGetter"] = NameFunction(warnings, "Java accessor name", AccessorPart, "get");
   f["javaSetter"] = NameFunction(warnings, "Java accessor name", AccessorPart, "set");
   f["javaPackage"] = [&warnings](std::span<const tmpl::Value> args) {
@@ -243,7 +243,7 @@ tmpl::Functions CodeFunctions(Warnings& warnings) {
       if (!plain.empty()) plain += '.';
       plain += p;
     }
-    std::string out = meta::JavaPackageName(parts);
+    std::string out = naming::JavaPackageName(parts);
     if (out != plain) warnings.Add("\"" + plain + "\" is no valid Java package: the code uses " + out);
     return tmpl::Value::Text(std::move(out));
   };

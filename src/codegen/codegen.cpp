@@ -17,7 +17,7 @@
 #include "codegen/error.h"
 #include "core/log.h"
 #include "core/platform.h"
-#include "meta/mapping.h"
+#include "naming/naming.h"
 #include "render/files.h"
 #include "render/record_view.h"
 #include "store/records.h"
@@ -138,7 +138,7 @@ tmpl::Limits PreviewLimits() {
 // Warnings about the table's names: those import rewrote to make them
 // usable in code, and columns whose names in code coincide.
 void NameWarnings(const store::SysTables& table, Warnings& warnings) {
-  if (meta::CodeNamesRewritten(table.TbName))
+  if (naming::CodeNamesRewritten(table.TbName))
     warnings.Add("table \"" + table.TbName + "\" is named " + table.ClassName + " / " + table.FuncName + " in code");
   if (!table.Columns) return;
   std::map<std::string, std::string> byGoField, byJsonField;
@@ -151,7 +151,7 @@ void NameWarnings(const store::SysTables& table, Warnings& warnings) {
                    " in code: rename one in the table editor");
   };
   for (const auto& c : *table.Columns) {
-    if (meta::CodeNamesRewritten(c.ColumnName))
+    if (naming::CodeNamesRewritten(c.ColumnName))
       warnings.Add("column \"" + c.ColumnName + "\" is named " + c.GoField + " / " + c.JsonField + " in code");
     coincide(byGoField, c.GoField, c.ColumnName);
     coincide(byJsonField, c.JsonField, c.ColumnName);

@@ -70,7 +70,7 @@ void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = tableId;
-    SysColumnService::CopyColumn(c, source, dbType);
+    CopyColumn(c, source, dbType);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);

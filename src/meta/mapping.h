@@ -1,20 +1,11 @@
 // The fixed rules that turn a target's catalogue rows into stored records.
 //
-// Names: UpperCodeName / LowerCodeName derive class, function and field
-// names from table and column names (the camel-case rule of ToCamelFirstUpper
-// / ToCamelFirstLower, made safe for names that are no identifiers);
-// GoExportedName, JavaName and JavaPackageName make any text a valid name of
-// the generated languages. Types: TypesOf derives the target languages'
-// field types and the form control from a column type by the type rules.
-// Records: MapColumn and MapTable build the SysColumns / SysTables records
-// of a fresh import with their default flags, MapKeys the stored indexes and
-// foreign keys of a table.
-//
-// Case mapping of single characters is Unicode simple case mapping, taken
-// from the C library's C.UTF-8 locale (towupper_l / towlower_l), so it
-// covers Latin, Greek, Cyrillic and every other cased script the C library
-// knows. Text is UTF-8; a byte that does not start a valid UTF-8 sequence is
-// a character of its own and keeps its case.
+// Types: TypesOf derives the target languages' field types and the form
+// control from a column type by the type rules. Records: CopyColumn and
+// MapColumn fill column records, MapTable builds the SysTables record of a
+// fresh import with its default flags, MapKeys the stored indexes and
+// foreign keys of a table. Class, function and field names follow the
+// code-name rules of naming/naming.h.
 #pragma once
 
 #include <cstdint>
@@ -34,58 +25,6 @@ struct DBTableKeys;
 
 namespace vintrel::meta {
 
-// `s` with its first character upper-cased and the rest unchanged.
-std::string UpperFirst(std::string_view s);
-// `s` with every character lower-cased.
-std::string LowerAll(std::string_view s);
-// The first `n` characters of `s` (all of it when shorter).
-std::string_view FirstChars(std::string_view s, size_t n);
-
-// Splits at every "_", drops empty parts, upper-cases each part's first
-// character and joins: sys_user → SysUser, user_ID → UserID, _id → Id.
-std::string ToCamelFirstUpper(std::string_view s);
-// As ToCamelFirstUpper, except that the text before the first "_" is taken
-// unchanged: sys_user → sysUser, User_name → UserName, _id → Id, id → id.
-std::string ToCamelFirstLower(std::string_view s);
-
-// Code names of a table or column name. A name made of letters, digits and
-// underscores derives by the camel-case rule above (sys_user → SysUser /
-// sysUser). In any other name each run of other characters (blank, "-", ".",
-// "`", "$" ...) is a word boundary like "_", and boundaries at either end
-// are dropped: "zip code" → ZipCode / zipCode, "x$stmt-stats" →
-// XStmtStats / xStmtStats; such a rewritten result that is a reserved word
-// of Go, Java or TypeScript gets "_" appended ("class!" → class_; a plain
-// "class" stays class, and templates handle it). A result that is empty
-// or begins with a digit gets "X" / "x" in front, whatever the name
-// ("1st_place" → X1stPlace / x1stPlace, "___" → X / x), as no language
-// accepts it otherwise. Letters and digits are those of Unicode (the C
-// library's classes), so "用户_名" → 用户名.
-std::string UpperCodeName(std::string_view name);
-std::string LowerCodeName(std::string_view name);
-// True when the code names of `name` differ from its plain camel-case
-// (ToCamelFirstUpper / ToCamelFirstLower), that is, when the name was
-// rewritten to make it usable in code.
-bool CodeNamesRewritten(std::string_view name);
-
-// Languages of the shipped templates.
-enum class Lang { Go, Java, TypeScript };
-// True for a reserved word of `lang` (case-sensitive; Java's literals
-// true/false/null and "_" included).
-bool IsReservedWord(Lang lang, std::string_view word);
-
-// `s` as an exported Go identifier: characters other than letters, digits
-// and "_" become "_", and "X" goes in front unless `s` begins with an
-// upper-case letter. `s` itself when it already is one.
-std::string GoExportedName(std::string_view s);
-// `s` as a Java identifier: characters other than letters, digits, "_" and
-// "$" become "_", "x" goes in front of a leading digit (or of nothing), and a
-// reserved word gets "_" appended. `s` itself when it already is one.
-std::string JavaName(std::string_view s);
-// The Java package made of the dot-separated segments of `parts` (empty
-// segments dropped), each segment a JavaName: ("com.acme", "int") →
-// com.acme.int_.
-std::string JavaPackageName(const std::vector<std::string_view>& parts);
-
 // Field types and form control of column type `columnType` in a source of
 // kind `dbType` ("mysql", "doris", "postgres", "sqlite"; any other uses the
 // "mysql" rules), by the type rules in force (meta/type_rules.h). For MySQL:
@@ -97,6 +36,15 @@ ColumnTypes TypesOf(std::string_view dbType, std::string_view columnType);
 // "1" when the catalogue says the column is not nullable ("NO" or "No"),
 // otherwise empty.
 std::string RequiredFlag(std::string_view isNullable);
+
+// Fills the catalogue-derived fields of `target` from `source`: names,
+// comment, type, default and key as given; GoField / JsonField are the
+// column's code names (naming::UpperCodeName / LowerCodeName); GoType /
+// JavaType / TsType / HtmlType by the type rules of kind `dbType` (the
+// profile's DbType); IsRequired from the nullability; IsInsert and IsList
+// "1", QueryType "EQ", Insert true. Every other field (Sort among them)
+// stays as it was.
+void CopyColumn(store::SysColumns& target, const catalog::CatalogColumn& source, std::string_view dbType);
 
 // The column record of a fresh import for catalogue column `source` at
 // position `sort` (counting from 1) of a source of kind `dbType` (the

@@ -1,4 +1,5 @@
-// Column copy and append (see sys_column_service.h).
+// Column append and key sync (see sys_column_service.h); the column
+// records come from the import's mapping (mapping.h).
 #include "meta/sys_column_service.h"
 
 #include <unordered_set>
@@ -9,27 +10,6 @@
 #include "catalog/catalog.h"
 
 namespace vintrel::meta {
-
-void SysColumnService::CopyColumn(store::SysColumns& target, const catalog::CatalogColumn& source,
-                                  std::string_view dbType) {
-  target.ColumnName = source.ColumnName;
-  target.ColumnComment = source.ColumnComment;
-  target.ColumnType = source.ColumnType;
-  target.ColumnDefault = source.ColumnDefault;
-  target.ColumnKey = source.ColumnKey;
-  target.GoField = UpperCodeName(source.ColumnName);
-  target.JsonField = LowerCodeName(source.ColumnName);
-  ColumnTypes types = TypesOf(dbType, source.ColumnType);
-  target.GoType = std::move(types.goType);
-  target.JavaType = std::move(types.javaType);
-  target.TsType = std::move(types.tsType);
-  target.HtmlType = std::move(types.htmlType);
-  target.IsRequired = RequiredFlag(source.IsNullable);
-  target.IsInsert = "1";
-  target.IsList = "1";
-  target.QueryType = "EQ";
-  target.Insert = true;
-}
 
 void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view tableName) {
   store::SysTables stored;

@@ -10,21 +10,9 @@
 
 #include "store/records.h"
 
-namespace vintrel::catalog {
-struct CatalogColumn;
-}
-
 namespace vintrel::meta {
 
 namespace SysColumnService {
-// Fills the catalogue-derived fields of `target` from `source`: names,
-// comment, type, default and key as given; GoField / JsonField by camel
-// case; GoType / JavaType / TsType / HtmlType by the type rules of kind
-// `dbType` (the profile's DbType); IsRequired from the nullability;
-// IsInsert and IsList "1", QueryType "EQ", Insert true. Every other field
-// (Sort among them) stays as it was.
-void CopyColumn(store::SysColumns& target, const catalog::CatalogColumn& source, std::string_view dbType);
-
 // Appends to the stored table `tableName` of profile `dbId` (the one with
 // the lowest id when there are several) every column of the target table
 // whose exact name it lacks, in the target's column order, in one
