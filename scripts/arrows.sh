@@ -9,11 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-# "from to file" for every #include "<folder>/..." of another folder.
+# "from to file" for every #include "<folder>/..." of another folder, in
+# every source file at any depth: a file of src/catalog/mysql/ counts for
+# catalog, one of src/core/win32/ for core.
 edges() {
-  for file in */*.h */*.cpp; do
+  find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort | while read -r path; do
+    file=${path#./}
     from=${file%%/*}
-    sed -nE 's|^#include "([a-z_]+)/.*|\1|p' "$file" | sort -u | while read -r to; do
+    sed -nE 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z_0-9]+)/.*|\1|p' "$file" | sort -u | while read -r to; do
       if [ "$to" != "$from" ] && [ -d "$to" ]; then echo "$from $to ${file#*/}"; fi
     done
   done
