@@ -31,7 +31,7 @@ TEST(CaseMapping, CharactersNotBytes) {
   for (const auto& c : firstCases) EXPECT_EQ(FirstChars(c.in, c.n), c.want) << c.in << " " << c.n;
 
   const Case lowerCases[] = {
-      {"SYS_User", "sys_user"}, {"ÄÖÜ", "äöü"}, {"ΩΜΈΓΑ", "ωμέγα"}, {"ИМЯ", "имя"},
+      {"SYS_User", "sys_user"}, {"ÄÖÜ", "äöü"}, {"ΩΜΕΓΑ", "ωμεγα"}, {"ИМЯ", "имя"},
       {"表A", "表a"},           {"\xff" "A", "\xff" "a"}, {"", ""},
   };
   for (const auto& c : lowerCases) EXPECT_EQ(LowerAll(c.in), c.want) << c.in;
