@@ -69,6 +69,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DocumentName();
+  doc.Schema = profile.SchemaName;
   doc.Remark = profile.Remark;
   try {
     doc.ListTable = store::SysTables::ListByDbId(profile.Id, doc.Keys, db);
