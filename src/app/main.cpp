@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
   if (PathExists("config.ini")) {
     try {
       AppConfig().InitConfig("config.ini");
+      for (const auto& warning : AppConfig().Warnings()) PrintLine("vintrel: " + warning);
     } catch (const std::exception& e) {
       std::cerr << e.what() << std::endl;
       return 1;

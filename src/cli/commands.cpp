@@ -29,7 +29,7 @@ void PrintJson(const Job& job, const Json& summary) { job.console.Out(DumpJson(s
 
 // Notes for a person at a terminal; scripts get results and errors only.
 void Note(const Job& job, const std::string& text) {
-  if (job.Chatty()) job.console.Err("vintrel " + job.inv.command + ": " + text + "\n");
+  if (job.Chatty()) job.console.Err("vintrel " + job.inv.command + ": " + Printable(text) + "\n");
 }
 
 // Never the password.
@@ -256,7 +256,8 @@ int RunProfiles(Job& job) {
   }
   std::vector<std::vector<std::string>> rows{{"ID", "NAME", "TYPE", "HOST", "DATABASE"}};
   for (const auto& p : all)
-    rows.push_back({std::to_string(p.Id), p.Title, p.DbType, p.Host + (p.Port.empty() ? "" : ":" + p.Port), p.DbName});
+    rows.push_back({std::to_string(p.Id), Printable(p.Title), Printable(p.DbType),
+                    Printable(p.Host + (p.Port.empty() ? "" : ":" + p.Port)), Printable(p.DbName)});
   job.console.Out(Table(rows));
   return 0;
 }
@@ -269,7 +270,7 @@ int RunImport(Job& job) {
     summary.update(ImportJson(n));
     PrintJson(job, summary);
   } else {
-    job.console.Out(job.where + ": " + std::to_string(n.tables) + " tables and views, " + std::to_string(n.imported) +
+    job.console.Out(Printable(job.where) + ": " + std::to_string(n.tables) + " tables and views, " + std::to_string(n.imported) +
                     " imported, " + std::to_string(n.merged) + " brought up to date\n");
   }
   return 0;
@@ -289,7 +290,7 @@ int RunDoc(Job& job) {
       if (result.error) throw JobError(job.where + ": " + format + " document: " + *result.error);
       std::string path = outDir + "/" + result.fileName;
       files.push_back(Json{{"format", format}, {"path", path}});
-      text += path + "\n";
+      text += Printable(path) + "\n";
       bar.Update(i + 1, job.inv.formats.size());
     }
   }
@@ -329,7 +330,7 @@ int RunGen(Job& job) {
       const store::SysTables& table = tables[i];
       codegen::GenResult result = codegen::CodeGenService::GenCode(table, root);
       std::vector<std::string> files = WrittenFiles(table, result, root, shownRoot);
-      for (const auto& f : files) text += f + "\n";
+      for (const auto& f : files) text += Printable(f) + "\n";
       for (const auto& f : result.failures) failures.push_back("table " + table.TbName + ": " + f.tpl + ": " + f.error);
       for (const auto& w : result.warnings)
         if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) warnings.push_back(w);
@@ -351,7 +352,7 @@ int RunGen(Job& job) {
   }
   job.console.Out(text);
   if (!job.inv.quiet)
-    for (const auto& w : warnings) job.console.Err("vintrel gen: warning: " + w + "\n");
+    for (const auto& w : warnings) job.console.Err("vintrel gen: warning: " + Printable(w) + "\n");
   return 0;
 }
 
@@ -405,14 +406,15 @@ int RunLint(Job& job) {
   } else {
     std::string text;
     for (const auto& f : report.findings)
-      text += f.Subject() + ": " + f.rule + ": " + std::string(LevelName(f.level)) + ": " + f.message + "\n";
+      text += Printable(f.Subject()) + ": " + f.rule + ": " + std::string(LevelName(f.level)) + ": " +
+              Printable(f.message) + "\n";
     job.console.Out(text);
     if (!job.inv.quiet)
       for (const auto& [rule, reason] : report.notChecked)
-        job.console.Err("vintrel lint: note: " + rule + " not checked: " + reason + "\n");
+        job.console.Err("vintrel lint: note: " + rule + " not checked: " + Printable(reason) + "\n");
   }
   if (report.errors > 0) {
-    job.console.Err("vintrel lint: " + job.where + ": " + counts + "\n");
+    job.console.Err("vintrel lint: " + Printable(job.where) + ": " + counts + "\n");
     return 1;
   }
   Note(job, job.where + ": " + counts);

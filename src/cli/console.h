@@ -15,6 +15,13 @@
 
 namespace vintrel::cli {
 
+// `text` with each control character written as an escape (\n, \r, \t,
+// \xHH, and \u0080 ... \u009F for the C1 controls), so that a name read
+// from a database or a file can neither start an output line of its own
+// (which CI runners may read as a command) nor drive the terminal. Every
+// other character, the backslash included, is kept as it is.
+std::string Printable(std::string_view text);
+
 class Console {
  public:
   // Keeps copies of the current standard output and error.

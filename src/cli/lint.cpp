@@ -99,8 +99,12 @@ bool IsPrimaryKeyPart(const catalog::CatalogColumn& c) {
 }
 
 // Base tables have an engine; views have none (NULL, which the Doris reader
-// reads as the text "NULL").
-bool IsView(const catalog::CatalogTable& t) { return t.Engine.empty() || t.Engine == "NULL"; }
+// reads as the text "NULL"), except PostgreSQL's materialized views, whose
+// kind stands where an engine would ("materialized view"): they hold rows
+// but no keys of their own either.
+bool IsView(const catalog::CatalogTable& t) {
+  return t.Engine.empty() || t.Engine == "NULL" || t.Engine == "materialized view";
+}
 
 class Checker {
  public:

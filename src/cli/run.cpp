@@ -3,6 +3,8 @@
 // exit status and at most one line on standard error.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "cli/args.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -26,7 +28,7 @@ constexpr int kUsage = 2;
 
 int ReportUsage(const Console& console, const UsageError& e) {
   std::string prefix = e.command.empty() ? "vintrel: " : "vintrel " + e.command + ": ";
-  console.Err(prefix + e.what() + "\n" + UsageLine(e.command) + "\n");
+  console.Err(prefix + Printable(e.what()) + "\n" + UsageLine(e.command) + "\n");
   return kUsage;
 }
 
@@ -38,7 +40,7 @@ std::string OneLine(std::string text) {
 
 int ReportFailure(const Job& job, const std::string& message) {
   std::string line = OneLine(message);
-  job.console.Err("vintrel " + job.inv.command + ": " + line + "\n");
+  job.console.Err("vintrel " + job.inv.command + ": " + Printable(line) + "\n");
   if (job.inv.json) job.console.Out(DumpJson(Json{{"ok", false}, {"error", line}}) + "\n");
   return kFailed;
 }
@@ -67,6 +69,7 @@ void LoadSettings(const Invocation& inv) {
   } catch (const std::exception& e) {
     throw JobError("config " + path + ": " + e.what());
   }
+  for (const auto& warning : AppConfig().Warnings()) std::fputs(("vintrel: " + warning + "\n").c_str(), stderr);
 }
 
 // The user's type rules for the commands that import. A bad file fails the

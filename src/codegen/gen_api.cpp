@@ -4,6 +4,8 @@
 #include "codegen/gen_api.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -129,15 +131,22 @@ Keep KeepOf(http::Context& c) {
 
 // The table ids of "1,2,3", each once, in the order given. None at all stops
 // with "ID 不能为空！", a piece that is no positive whole number with a
-// message naming it.
+// message naming it. More distinct ids than there are stored tables cannot
+// all name one, so such a list stops before any table is read.
 std::vector<int64_t> IdsOf(std::string_view text) {
   std::vector<int64_t> ids;
+  std::unordered_set<int64_t> seen;
+  std::optional<int64_t> stored;  // the number of stored tables, read once needed
   for (const std::string& piece : Split(text, ',')) {
     std::string_view id = TrimBlanks(piece);
     if (id.empty()) continue;
     auto n = store::ParseWholeNumber(id);
     http::Require(n && *n > 0, "ids: not a table id: \"" + std::string(id) + "\"");
-    if (std::find(ids.begin(), ids.end(), *n) == ids.end()) ids.push_back(*n);
+    if (!seen.insert(*n).second) continue;
+    ids.push_back(*n);
+    if (ids.size() > 64 && !stored) stored = http::OrStopWithError([] { return store::SysTables::CountAll(); });
+    http::Require(!stored || static_cast<int64_t>(ids.size()) <= *stored,
+                  "ids: more tables named than are stored (" + std::to_string(stored.value_or(0)) + ")");
   }
   http::Require(!ids.empty(), kIdRequired);
   return ids;

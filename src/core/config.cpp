@@ -1,7 +1,10 @@
 // INI-style settings reader (see config.h).
 //
 // Lines are read through a 4096-byte buffer: a longer line arrives in pieces
-// of at most 4096 bytes and each piece is handled as a line of its own.
+// of at most 4096 bytes and each piece is handled as a line of its own, except
+// that the pieces of a comment line stay comment (a long comment must not
+// hide a live setting in its tail). A setting whose line the limit cuts is
+// kept as far as it was read, and reported with its line.
 #include "core/config.h"
 
 #include <sys/stat.h>
@@ -89,22 +92,22 @@ std::string Config::Read(std::string_view section, std::string_view key) const {
   return it == Mymap.end() ? std::string() : it->second;
 }
 
-void Config::HandleLine(std::string_view raw) {
+bool Config::HandleLine(std::string_view raw, size_t lineNumber, bool cut) {
   std::string_view line = TrimSpace(raw);
-  if (line.starts_with('#')) return;
+  if (line.starts_with('#')) return true;
 
   size_t open = line.find('[');
   size_t close = line.rfind(']');
   if (open != std::string_view::npos && close != std::string_view::npos && close > open + 1) {
     section_ = std::string(TrimSpace(line.substr(open + 1, close - open - 1)));
-    return;
+    return false;
   }
-  if (section_.empty()) return;
+  if (section_.empty()) return false;
 
   size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return;
+  if (eq == std::string_view::npos) return false;
   std::string_view key = TrimSpace(line.substr(0, eq));
-  if (key.empty()) return;
+  if (key.empty()) return false;
   std::string_view value = TrimSpace(line.substr(eq + 1));
   // Trailing comments need a blank before them, so "a#b" and "http://x" survive.
   for (std::string_view marker : {"\t#", " #", "\t//", " //"}) {
@@ -112,32 +115,41 @@ void Config::HandleLine(std::string_view raw) {
     if (at != std::string_view::npos) value = value.substr(0, at);
   }
   value = TrimSpace(value);
-  if (value.empty()) return;
+  if (cut)
+    warnings_.push_back(std::to_string(lineNumber) + ": the line is longer than " + std::to_string(kLineBuffer) +
+                        " bytes: setting \"" + std::string(key) + "\" of [" + section_ + "] is cut there");
+  if (value.empty()) return false;
   Mymap[CompositeKey(section_, key)] = std::string(value);
+  return false;
 }
 
 void Config::LoadText(std::string_view text) {
   Mymap.clear();
   section_.clear();
+  warnings_.clear();
   size_t pos = 0;
+  size_t lineNumber = 1;
+  bool inComment = false;  // the pieces before this one were a comment line's
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     size_t avail = (nl == std::string_view::npos ? text.size() : nl) - pos;
     if (nl != std::string_view::npos && avail + 1 <= kLineBuffer) {
       std::string_view line = text.substr(pos, avail);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      HandleLine(line);
+      if (!inComment) HandleLine(line, lineNumber, false);
+      inComment = false;
+      ++lineNumber;
       pos = nl + 1;
     } else if (avail >= kLineBuffer) {
       // The buffer filled without a line end: hand over a full piece, but keep
       // a final "\r" back so a "\r\n" split across pieces is still one line end.
       std::string_view piece = text.substr(pos, kLineBuffer);
       if (piece.ends_with('\r')) piece.remove_suffix(1);
-      HandleLine(piece);
+      if (!inComment) inComment = HandleLine(piece, lineNumber, true);
       pos += piece.size();
     } else {
       std::string_view line = text.substr(pos, avail);  // last line, no line end
-      HandleLine(line);
+      if (!inComment) HandleLine(line, lineNumber, false);
       pos = text.size();
     }
   }
@@ -156,6 +168,7 @@ void Config::InitConfig(const std::string& path) {
   std::fclose(f);
   if (failed) throw std::runtime_error("read " + path + ": " + std::strerror(err));
   LoadText(text);
+  for (auto& w : warnings_) w = path + ":" + w;
 }
 
 }  // namespace vintrel

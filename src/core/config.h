@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vintrel {
 
@@ -25,13 +26,21 @@ class Config {
   // The value of `key` in `section`, or empty text when there is none.
   std::string Read(std::string_view section, std::string_view key) const;
 
+  // What the last load could not read as written, one text per finding,
+  // "LINE: what" for LoadText and "PATH:LINE: what" for InitConfig; a
+  // setting cut by the line-length limit is one.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
   static std::string CompositeKey(std::string_view section, std::string_view key);
 
   std::map<std::string, std::string> Mymap;
 
  private:
-  void HandleLine(std::string_view line);
+  // Handles one line or piece of a line; returns true when it is a comment,
+  // so that the further pieces of the same line stay comment.
+  bool HandleLine(std::string_view line, size_t lineNumber, bool cut);
   std::string section_;
+  std::vector<std::string> warnings_;
 };
 
 // Trims Unicode white space (as the config grammar and other text inputs do).

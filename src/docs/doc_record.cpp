@@ -6,6 +6,7 @@
 #include "docs/doc_diagrams.h"
 #include "docs/docs.h"
 #include "docs/error.h"
+#include "docs/markdown_text.h"
 #include "docs/render.h"
 #include "render/record_view.h"
 #include "store/error.h"
@@ -68,6 +69,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
   doc.DbName = profile.DocumentName();
+  doc.Schema = profile.SchemaName;
   doc.Remark = profile.Remark;
   try {
     doc.ListTable = store::SysTables::ListByDbId(profile.Id, doc.Keys, db);
@@ -93,7 +95,7 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tm
 }
 
 std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
-                                     const DocDiagrams* diagrams) {
+                                     const DocDiagrams* diagrams, bool markdown) {
   // Reserving generously costs nothing resident (untouched pages stay
   // unmapped) and spares the copies of a growing buffer, which would
   // otherwise double the peak memory of a large document.
@@ -102,7 +104,8 @@ std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDT
   out.reserve(out.size() + 64 * 1024 + doc.ListTable.size() * 4096 + columns * 1536);
   DocRecord record(doc, diagrams);
   try {
-    tpl.Execute(out, tmpl::Value::RecordRef(record));
+    tmpl::Value data = tmpl::Value::RecordRef(record);
+    tpl.Execute(out, markdown ? MarkdownSafe(data) : data);
   } catch (const tmpl::TemplateError& e) {
     return std::string(e.what());
   }

@@ -105,9 +105,12 @@ struct KeyPlaces {
 
 // The document describes the profile's schema, which its tables were
 // imported from: a foreign key naming no schema, that one or the table's own
-// refers to a table of the document.
+// refers to a table of the document. Where a database holds schemas
+// (PostgreSQL), the catalogue names the referenced table's schema, which is
+// the profile's own for the tables of the document.
 bool SameSchema(const DBTablesDTO& doc, const store::SysForeignKeys& fk, size_t owner) {
-  return fk.RefSchema.empty() || fk.RefSchema == doc.ListTable[owner].DbName || fk.RefSchema == doc.DbName;
+  return fk.RefSchema.empty() || fk.RefSchema == doc.ListTable[owner].DbName || fk.RefSchema == doc.DbName ||
+         (!doc.Schema.empty() && fk.RefSchema == doc.Schema);
 }
 
 // The referenced table as the documents name it: "schema.table" when it is

@@ -39,6 +39,7 @@ inline constexpr const char* kDocOutputDir = "app_gen";
 struct DBTablesDTO {
   std::string Title;        // always "数据库设计文档"
   std::string DbName;       // the profile's database name
+  std::string Schema;       // the schema the profile reads, for kinds with schemas (else empty)
   std::string Author;       // empty
   std::string CreatedTime;  // empty
   std::string UpdatedTime;  // empty

@@ -44,8 +44,10 @@ tmpl::Value DocTablesValue(const DBTablesDTO& doc, const DocDiagrams* diagrams =
 // `diagrams` where its diagrams go (the record's SchemaDiagram, each table's
 // Diagram; none without `diagrams`). Returns the engine's message when
 // execution fails (`out` then holds the output up to the failure).
+// `markdown` passes every name and comment through MarkdownSafe
+// (markdown_text.h).
 std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
-                                     const DocDiagrams* diagrams = nullptr);
+                                     const DocDiagrams* diagrams = nullptr, bool markdown = false);
 
 // Replaces, in place, everything XML 1.0 does not allow in a document with
 // U+FFFD: control characters other than tab, line feed and carriage return,

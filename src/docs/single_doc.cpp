@@ -23,14 +23,15 @@ using DiagramWriter = void (*)(const diagram::Schema& schema, std::string& out);
 // The two single-file formats differ only in template and pictures: the
 // rendering, then its diagram marks replaced with the format's pictures.
 DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                           std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options) {
+                           std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options,
+                           bool markdown) {
   tmpl::Template tpl = ParseDocTemplate(templatePath, EmbeddedDocFile(templatePath));
   DocDiagrams diagrams(doc, options.diagrams);
   DocResult result{fileName, std::nullopt};
   std::string rendered;
   // A document cut off by a failed rendering is not written: the client is
   // told, and an earlier complete document of that name stays as it was.
-  if ((result.error = RenderDoc(tpl, doc, rendered, &diagrams))) return result;
+  if ((result.error = RenderDoc(tpl, doc, rendered, &diagrams, markdown))) return result;
   std::string text;
   text.reserve(rendered.size() + rendered.size() / 2);
   try {
@@ -51,12 +52,12 @@ DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, co
 
 DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
                      const ExportOptions& options) {
-  return ExportSingleFile(doc, outDir, fileName, kHtmlTemplatePath, &AppendHtmlDiagram, options);
+  return ExportSingleFile(doc, outDir, fileName, kHtmlTemplatePath, &AppendHtmlDiagram, options, false);
 }
 
 DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
                          const ExportOptions& options) {
-  return ExportSingleFile(doc, outDir, fileName, kMarkdownTemplatePath, &AppendMarkdownDiagram, options);
+  return ExportSingleFile(doc, outDir, fileName, kMarkdownTemplatePath, &AppendMarkdownDiagram, options, true);
 }
 
 DocResult DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {

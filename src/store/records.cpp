@@ -287,6 +287,10 @@ SysTables& SysTables::LoadByTableName(Store& db) {
   return *this;
 }
 
+int64_t SysTables::CountAll(Store& db) {
+  return db.QueryInt("SELECT COUNT(*) FROM " + std::string(TableName()));
+}
+
 std::vector<SysTables> SysTables::GetTree(Store& db) {
   auto conn = db.Acquire();
   ReadSnapshot snapshot(*conn);

@@ -302,6 +302,8 @@ struct SysTables : Model {
   // id (an empty list for a table without columns). Tables and columns are
   // read from one state of the store.
   static std::vector<SysTables> GetTree(Store& db = Db());
+  // The number of stored tables.
+  static int64_t CountAll(Store& db = Db());
   // As GetTree for the tables of profile `dbId` (one read of the columns
   // for all of them).
   static std::vector<SysTables> ListByDbId(int64_t dbId, Store& db = Db());

@@ -84,6 +84,8 @@ TEST(Lint, ViewsAreCheckedByTheirNamesOnly) {
   std::vector<catalog::CatalogTable> tables{
       Table("order_view", {Column("note", "", "YES", "")}, "VIEW", ""),
       Table("BadView", {Column("class", "", "YES", "")}, "", "NULL"),
+      // PostgreSQL names the kind of a relation where an engine would stand.
+      Table("sales_by_store", {Column("total_sales", "", "YES", "")}, "", "materialized view"),
   };
   LintReport r = Lint(tables, LintRules::Defaults(), KeyFacts{});
   std::set<Line> want{

@@ -147,5 +147,29 @@ TEST(SqliteCommands, LintFindsKeysThatAllowNull) {
   EXPECT_FALSE(fs::exists(dir.path() / ".vintrel")) << "linting a URL needs no store";
 }
 
+// Names come from the database: a line feed in one must not forge a line of
+// its own (CI runners read "::error ...::" lines as commands), nor may an
+// escape sequence reach the terminal. Plain names print as they are.
+TEST(SqliteCommands, LintPrintsControlCharactersInNamesAsEscapes) {
+  TempDir dir;
+  MakeSqliteFile(dir.path() / "hostile.db",
+                 "CREATE TABLE \"x\n::error file=x::forged\" (id INTEGER PRIMARY KEY);\n"
+                 "CREATE TABLE \"bell\x07\x1b[2J\u0085\" (id INTEGER PRIMARY KEY);\n"
+                 "CREATE TABLE \"C:\\dir\" (id INTEGER PRIMARY KEY);\n");
+  WriteFile(dir.path() / "rules.ini",
+            "[rules]\nno-table-comment = off\nno-column-comment = off\ninvalid-identifier = off\n"
+            "name-style = warning\n");
+  Outcome o = Vintrel({"lint", "--url", "sqlite:hostile.db", "--rules", "rules.ini"}, dir.str());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(LinesOf(o.out), (std::set<std::string>{
+                              "x\\n::error file=x::forged: name-style: warning: \"x\\n::error file=x::forged\" is "
+                              "not snake_case",
+                              "bell\\x07\\x1b[2J\\u0085: name-style: warning: \"bell\\x07\\x1b[2J\\u0085\" is not "
+                              "snake_case",
+                              "C:\\dir: name-style: warning: \"C:\\dir\" is not snake_case",
+                          }))
+      << o.out;
+}
+
 }  // namespace
 }  // namespace vintrel::test

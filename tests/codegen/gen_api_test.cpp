@@ -495,6 +495,13 @@ TEST_F(GenApiTest, DiffAndKeepFilesEditedByHand) {
   EXPECT_EQ(bad["msg"], "keep: only \"changed\" is known, not \"all\"");
 }
 
+// "1,2,...,n": n distinct ids.
+std::string ManyIds(int n) {
+  std::string list;
+  for (int i = 1; i <= n; ++i) list += (i > 1 ? "," : "") + std::to_string(i);
+  return list;
+}
+
 // The archive of several tables holds the preview's bytes under the paths
 // generation would write, opens with the system's unzip, touches no output
 // folder, and is named after the profile and the day in both header forms.
@@ -550,7 +557,8 @@ TEST_F(GenApiTest, ZipOfSeveralTables) {
     std::string ids;
     std::string msg;
   } bad[] = {{"", "ID 不能为空！"}, {" , ", "ID 不能为空！"}, {"1,x", "ids: not a table id: \"x\""},
-             {"-3", "ids: not a table id: \"-3\""}, {"987654", "CustomError#-1#抱歉未找到相关信息"}};
+             {"-3", "ids: not a table id: \"-3\""}, {"987654", "CustomError#-1#抱歉未找到相关信息"},
+             {ManyIds(100), "ids: more tables named than are stored (2)"}};
   for (const auto& b : bad) {
     auto e = app_->Get("/api/tools/genCodeZip?ids=" + test::UrlEncode(b.ids));
     EXPECT_EQ(Json::parse(e.body)["msg"], b.msg) << b.ids;

@@ -73,6 +73,45 @@ TEST(ConfigReader, LongLineIsReadInPiecesOf4096Bytes) {
   EXPECT_EQ(cut.Read("app", "k"), "");
 }
 
+TEST(ConfigReader, PiecesOfALongLineKeepWhatTheLineIs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::map<std::string, std::string> want;
+    std::vector<std::string> warnings;
+  };
+  const std::string tail = "listen = 0.0.0.0";
+  const std::string longValue(5000, 'v');
+  const std::vector<Case> cases = {
+      {"a comment's tail stays comment", "[app]\n# " + std::string(4094, 'c') + tail + "\nport = 1\n",
+       {{Config::CompositeKey("app", "port"), "1"}}, {}},
+      {"a cut setting is kept as read and reported with its line",
+       "[app]\nport = 1\nname = " + longValue + "\n",
+       {{Config::CompositeKey("app", "port"), "1"}, {Config::CompositeKey("app", "name"), longValue.substr(0, 4089)}},
+       {"3: the line is longer than 4096 bytes: setting \"name\" of [app] is cut there"}},
+      {"line numbers count whole lines, not pieces",
+       "[app]\n# " + std::string(9000, 'c') + "\nk = " + longValue + "\n",
+       {{Config::CompositeKey("app", "k"), longValue.substr(0, 4092)}},
+       {"3: the line is longer than 4096 bytes: setting \"k\" of [app] is cut there"}},
+  };
+  for (const auto& c : cases) {
+    Config cfg;
+    cfg.LoadText(c.text);
+    EXPECT_EQ(cfg.Mymap, c.want) << c.name;
+    EXPECT_EQ(cfg.Warnings(), c.warnings) << c.name;
+  }
+}
+
+TEST(ConfigReader, FileWarningsNameTheFile) {
+  auto path = std::filesystem::temp_directory_path() / ("cfglong" + std::to_string(::getpid()) + ".ini");
+  std::ofstream(path) << "[app]\nport = " << std::string(5000, '1') << "\n";
+  Config cfg;
+  cfg.InitConfig(path.string());
+  ASSERT_EQ(cfg.Warnings().size(), 1u);
+  EXPECT_TRUE(cfg.Warnings()[0].starts_with(path.string() + ":2: ")) << cfg.Warnings()[0];
+  std::filesystem::remove(path);
+}
+
 TEST(ConfigReader, ReadOnUnloadedConfigFindsNothing) {
   Config cfg;
   EXPECT_EQ(cfg.Read("app", "port"), "");

@@ -481,5 +481,25 @@ TEST_F(ExportTest, WordBodyStaysWellFormedWithHostileValues) {
   EXPECT_EQ(detail[1], Json::array({"0", "c&<", "int", "是", "主键", "]]>", "注释 </w:t> <w:p>"}));
 }
 
+// Names and comments come from databases and users: in Markdown they stay
+// text in their cell and line, whatever syntax they hold; the percent-encoded
+// link target of a section is the document's own and stays live.
+TEST_F(ExportTest, MarkdownKeepsNamesAndCommentsInTheirCells) {
+  store::SysDb p = Profile("shop", false);
+  AddTable(*db_, p.Id,
+           {"a|b[x](javascript:alert(1))", "line1\n# heading\r\n```",
+            {{"c|d", "int", "PRI", "1", "", "", "x|y\r\nz\\"}}});
+  DocResult r = DocGenService::GenMD(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  EXPECT_TRUE(Contains(md, "| 0 | [a\\|b\\[x\\](javascript:alert(1))](#a%7cb%5bx%5d%28javascript%3aalert%281%29%29) | "
+                           "line1 # heading \\`\\`\\` |\r\n"))
+      << md;
+  EXPECT_TRUE(Contains(md, "### 0、a\\|b\\[x\\](javascript:alert(1)) line1 # heading \\`\\`\\`\r\n")) << md;
+  EXPECT_TRUE(Contains(md, "| 0 | c\\|d | int | 主键 | 是 |  | x\\|y z\\\\ |\r\n")) << md;
+  for (std::string_view line : {"# heading", "```"})
+    EXPECT_FALSE(Contains(md, "\r\n" + std::string(line) + "\r\n")) << line;
+}
+
 }  // namespace
 }  // namespace vintrel::docs

@@ -248,6 +248,15 @@ TEST_F(PgThroughTheProgram, ExportsDocumentsInEveryFormat) {
     }
     for (const std::string part : {"Order Archive", "event_log", "character varying(30)", "numeric(12,2)", "订单"})
       EXPECT_NE(text.find(part), std::string::npos) << format << " lacks " << part;
+    // A reference inside the profile's schema links to the stored table's
+    // section; one into another schema keeps its schema and no link.
+    if (format == "md") {
+      for (const std::string part : {"[customer.id](#customer)", "**被引用**", "\n| [orders](#orders) | orders_customer_id_fkey | customer_id | id |", "audit.customer.id"})
+        EXPECT_NE(text.find(part), std::string::npos) << format << " lacks " << part;
+      EXPECT_EQ(text.find("shop.customer"), std::string::npos) << "a reference in the profile's schema named it";
+    } else {
+      EXPECT_EQ(text.find("shop.customer"), std::string::npos) << "a reference in the profile's schema named it";
+    }
   }
 }
 
