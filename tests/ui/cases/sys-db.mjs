@@ -1,7 +1,6 @@
 // The connection page: profile cards, the profile form and the card actions.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { test, assert, assertEqual } from '../lib/harness.mjs';
 import { dialog, dismissToasts, expectToast, openRoute, recordRequests, shoot, until } from '../lib/browser.mjs';
@@ -241,10 +240,11 @@ test('connections: edit, cancel, then the new tile opens the same values with an
   const card = await cardByRemark(page, 'first');
   await card.waitFor();
   await cardAction(page, card, '编辑');
+  const edit = editForm(page, (await api.listDB())[0].id);
+  await edit.waitFor();
+  await edit.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+  await edit.waitFor({ state: 'hidden' });
   const form = profileForm(page);
-  await form.waitFor();
-  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
-  await form.waitFor({ state: 'hidden' });
   await page.locator('.new-tile').click();
   await form.waitFor();
   assertEqual(await form.getByPlaceholder('请输入数据库名称').inputValue(), 'first_db', 'values kept');
@@ -338,54 +338,41 @@ test(
   },
 );
 
-/** A server that takes connections and never says a word, as a stalled database does. */
-async function silentServer() {
-  const sockets = [];
-  const server = net.createServer((socket) => sockets.push(socket));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    port: server.address().port,
-    close: () => {
-      for (const s of sockets) s.destroy();
-      return new Promise((resolve) => server.close(resolve));
-    },
-  };
-}
+test('connections: a test that gets no answer spins on 测试, can be cancelled and gives up on its own', { needs: [STATIC, 'POST /api/tools/testConn'] }, async ({ page, base }) => {
+  // Every test call is held back on its way to the server, as a server that
+  // stalls after the login holds it for its minute-long read limit.
+  const held = [];
+  await page.route('**/api/tools/testConn', (route) => held.push(route));
+  const failed = [];
+  page.on('requestfailed', (req) => {
+    if (req.url().includes('/api/tools/testConn')) failed.push(req.failure()?.errorText ?? '');
+  });
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').click();
+  const form = profileForm(page);
+  await form.waitFor();
+  await fillForm(form, { host: '127.0.0.1', port: '3306', dbName: 'stalled', user: 'u', pwd: 'p' });
+  const testButton = form.locator('.test-button');
+  const confirm = form.locator('.arco-modal-footer button', { hasText: '确定' });
+  const loading = async (button) => /arco-btn-loading/.test((await button.getAttribute('class')) ?? '');
 
-test('connections: a test against a stalled server spins on 测试, can be cancelled and gives up on its own', { needs: [STATIC, 'POST /api/tools/testConn'] }, async ({ page, base }) => {
-  const stalled = await silentServer();
-  try {
-    const failed = [];
-    page.on('requestfailed', (req) => {
-      if (req.url().includes('/api/tools/testConn')) failed.push(req.failure()?.errorText ?? '');
-    });
-    await openRoute(page, base, '/admin');
-    await page.locator('.new-tile').click();
-    const form = profileForm(page);
-    await form.waitFor();
-    await fillForm(form, { host: '127.0.0.1', port: String(stalled.port), dbName: 'stalled', user: 'u', pwd: 'p' });
-    const testButton = form.locator('.test-button');
-    const confirm = form.locator('.arco-modal-footer button', { hasText: '确定' });
-    const loading = async (button) => /arco-btn-loading/.test((await button.getAttribute('class')) ?? '');
+  await testButton.click();
+  await until('spinner on 测试', () => loading(testButton));
+  assert(!(await loading(confirm)), 'no spinner on 确定 while the test runs');
+  await form.locator('.cancel-test').click();
+  assertEqual(await expectToast(page, '连接测试已取消'), 'info', 'cancel toast');
+  await until('test call aborted', async () => failed.length === 1);
+  assert(!(await loading(testButton)), 'spinner gone after the cancel');
+  assertEqual(await form.locator('.cancel-test').count(), 0, 'cancel button gone');
+  assertEqual(await page.locator('.arco-message-error').count(), 0, 'no error toast for a cancelled test');
 
-    await testButton.click();
-    await until('spinner on 测试', () => loading(testButton));
-    assert(!(await loading(confirm)), 'no spinner on 确定 while the test runs');
-    await form.locator('.cancel-test').click();
-    assertEqual(await expectToast(page, '连接测试已取消'), 'info', 'cancel toast');
-    await until('test call aborted', async () => failed.length === 1);
-    assert(!(await loading(testButton)), 'spinner gone after the cancel');
-    assertEqual(await form.locator('.cancel-test').count(), 0, 'cancel button gone');
-    assertEqual(await page.locator('.arco-message-error').count(), 0, 'no error toast for a cancelled test');
-
-    await dismissToasts(page);
-    await testButton.click();
-    assertEqual(await expectToast(page, '连接测试超时', 40000), 'error', 'time-out toast');
-    assert(!(await loading(testButton)), 'spinner gone after the time-out');
-    await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
-  } finally {
-    await stalled.close();
-  }
+  await dismissToasts(page);
+  await testButton.click();
+  assertEqual(await expectToast(page, '连接测试超时', 40000), 'error', 'time-out toast');
+  assert(!(await loading(testButton)), 'spinner gone after the time-out');
+  assertEqual(held.length, 2, 'test calls sent');
+  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+  await page.unroute('**/api/tools/testConn');
 });
 
 test(
