@@ -6,6 +6,7 @@
 
 #include "core/desktop.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "docs/docs.h"
 #include "docs/error.h"
 #include "docs/local_ip.h"
@@ -58,6 +59,9 @@ void GenApi::GenDoc(http::Context& c) {
   DocResult result = Export(typeCode, profile);
   if (result.error) http::StopWithError(*result.error);
   ShowDocumentLater(result.fileName, c.ClientIp());
+  // The answer's data stays empty; the written file's name travels beside it
+  // so that the UI can link to it under /app_gen.
+  c.SetHeader("X-Document-Name", PercentEncode(result.fileName));
   http::OK(c, "", "success！");
 }
 

@@ -75,6 +75,7 @@ async function main() {
 
   const ctx = {
     base: program.base,
+    binary: path.resolve(binary),
     workDir: program.workDir,
     api,
     browser,

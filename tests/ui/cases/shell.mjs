@@ -68,11 +68,15 @@ test('shell: /gen/editTable shows the frame titled 内容编辑 with the edit di
   assertEqual((await page.locator('.layout-content').innerText()).trim(), '', 'content area text');
 });
 
-test('shell: a route outside the table shows a blank page without the frame', { needs: [STATIC] }, async ({ page, base }) => {
-  await openRoute(page, base, '/no/such/page');
-  await page.waitForTimeout(800);
-  assertEqual(await page.locator('.layout').count(), 0, 'frame count');
-  assertEqual((await page.locator('#app').innerText()).trim(), '', 'page text');
+test('shell: an address outside the route table shows the not-found page in the frame', { needs: [STATIC] }, async ({ page, base }) => {
+  for (const route of ['/no/such/page', '/gen', '/admin/x']) {
+    await openRoute(page, base, route);
+    await page.locator('.layout .arco-result-subtitle', { hasText: '抱歉，页面走丢了~' }).waitFor();
+    assertEqual(await crumbs(page), ['', '找不到页面'], `${route} breadcrumb`);
+  }
+  await page.locator('.arco-result button', { hasText: '返回' }).click();
+  await page.waitForURL(/#\/admin$/);
+  await page.locator('.new-tile').waitFor();
 });
 
 test('shell: the dark theme is remembered and survives a reload', { needs: [STATIC] }, async ({ page, base }) => {

@@ -1,4 +1,7 @@
 // The connection page: profile cards, the profile form and the card actions.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test, assert, assertEqual } from '../lib/harness.mjs';
 import { dialog, dismissToasts, expectToast, openRoute, recordRequests, shoot, until } from '../lib/browser.mjs';
 
@@ -13,6 +16,11 @@ async function removeAllProfiles(api) {
 
 function profileForm(page) {
   return dialog(page, '新建');
+}
+
+/** The form opened by 编辑 on the card of profile `id`. */
+function editForm(page, id) {
+  return dialog(page, `编辑连接 #${id}`);
 }
 
 // The page without profiles and the form opened from the new-profile tile;
@@ -40,8 +48,18 @@ async function cardAction(page, card, item) {
   await page.locator('.arco-dropdown-option', { hasText: item }).last().click();
 }
 
+const PLACEHOLDERS = {
+  host: '请输入主机地址',
+  port: '请输入端口',
+  dbName: '请输入数据库名称',
+  file: '请输入数据库文件路径',
+  user: '请输入用户名',
+  remark: '请输入备注信息',
+  name: '命令行 --profile 所用的名字（可留空，用 ID）',
+};
+
 async function fillForm(form, fields) {
-  const placeholders = { host: '请输入主机地址', port: '请输入端口', dbName: '请输入数据库名称', user: '请输入用户名', remark: '请输入备注信息' };
+  const placeholders = PLACEHOLDERS;
   for (const [key, value] of Object.entries(fields)) {
     if (key === 'pwd') await form.locator('input[type="password"]').fill(value);
     else await form.getByPlaceholder(placeholders[key]).fill(value);
@@ -93,21 +111,21 @@ test('connections: the form shows the fields of each kind, and cards its icon', 
   const labels = async () => (await form.locator('.arco-form-item-label').allInnerTexts()).map((s) => s.replace(/\s+/g, ''));
   const choose = (label) => form.locator('.arco-radio-button', { hasText: label }).click();
   const confirm = () => form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
-  const serverFields = ['数据库类型', '主机', '端口', '数据库', '用户名', '密码', '备注信息'];
+  const serverFields = ['数据库类型', '主机', '端口', '数据库', '用户名', '密码', '备注信息', '名称'];
   for (const kind of ['mysql', 'doris', 'postgresql', 'sqlite', 'clickhouse'])
     assertEqual(await form.locator('.arco-radio-button', { hasText: kind }).locator('img.db-type-icon').count(), 1, `${kind} icon in the choice`);
 
   // PostgreSQL: its port, and a schema field with its default.
   await choose('postgresql');
   await until('postgres port', async () => (await port.inputValue()) === '5432');
-  assertEqual(await labels(), ['数据库类型', '主机', '端口', '数据库', '模式', '用户名', '密码', '备注信息'], 'postgres fields');
+  assertEqual(await labels(), ['数据库类型', '主机', '端口', '数据库', '模式', '用户名', '密码', '备注信息', '名称'], 'postgres fields');
   const schema = form.getByPlaceholder('请输入模式名称（默认 public）');
   assertEqual(await schema.inputValue(), 'public', 'default schema');
   await shoot(page, screenshots, 'admin-form-postgres');
 
   // SQLite: only the database file; no server, user or password.
   await choose('sqlite');
-  await until('sqlite fields', async () => (await labels()).join() === '数据库类型,数据库文件,备注信息');
+  await until('sqlite fields', async () => (await labels()).join() === '数据库类型,数据库文件,备注信息,名称');
   assertEqual(await form.locator('input[type="password"]').count(), 0, 'no password field');
   await form.getByPlaceholder('请输入数据库文件路径').fill('/data/app.db');
   await form.getByPlaceholder('请输入备注信息').fill('file-db');
@@ -159,18 +177,20 @@ test(
     await dismissToasts(page);
     await shoot(page, screenshots, 'admin-cards');
 
-    // Edit: the password stays empty and the server keeps the stored one.
+    // Edit, in a dialog titled for it: the password stays empty and the server keeps the stored one.
     await dismissToasts(page);
     const card = await cardByRemark(page, 'ui-e2e');
     await cardAction(page, card, '编辑');
-    await form.waitFor();
-    assertEqual(await form.locator('input[type="password"]').inputValue(), '', 'password left empty');
-    assertEqual(await form.locator('input[type="password"]').getAttribute('placeholder'), '留空则保持原密码', 'password placeholder');
-    assertEqual(await form.getByPlaceholder('请输入数据库名称').inputValue(), mariadb.dbName, 'loaded database name');
-    await form.getByPlaceholder('请输入备注信息').fill('ui-e2e-edited');
-    await form.locator('button', { hasText: '测试' }).click();
+    const edit = editForm(page, stored.id);
+    await edit.waitFor();
+    assertEqual(await profileForm(page).count(), 0, 'no dialog titled 新建 while editing');
+    assertEqual(await edit.locator('input[type="password"]').inputValue(), '', 'password left empty');
+    assertEqual(await edit.locator('input[type="password"]').getAttribute('placeholder'), '留空则保持原密码', 'password placeholder');
+    assertEqual(await edit.getByPlaceholder('请输入数据库名称').inputValue(), mariadb.dbName, 'loaded database name');
+    await edit.getByPlaceholder('请输入备注信息').fill('ui-e2e-edited');
+    await edit.locator('button', { hasText: '测试' }).click();
     await expectToast(page, 'Test Success！', 20000);
-    await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await edit.locator('.arco-modal-footer button', { hasText: '确定' }).click();
     await until('edited card', async () => (await page.locator('.db-card .arco-card-meta-description').allInnerTexts()).includes('ui-e2e-edited'));
     const profiles = await api.listDB();
     assertEqual(profiles.length, 1, 'edit replaced the profile');
@@ -186,9 +206,20 @@ test(
     const tested = await api.send('POST', '/api/tools/testConn', { form: { ...copy, pwd: '' } });
     assertEqual(tested.body && tested.body.code, 200, `copied profile connects: ${tested.text}`);
 
-    // Delete takes effect on the first click, without a confirmation.
+    // Delete asks first: cancel keeps the profile, confirm deletes it.
     await dismissToasts(page);
-    await cardAction(page, await cardByRemark(page, 'ui-e2e-edited-copy-copy'), '删除');
+    const doomed = await cardByRemark(page, 'ui-e2e-edited-copy-copy');
+    await cardAction(page, doomed, '删除');
+    let ask = page.locator('.arco-modal', { hasText: '是否确认删除连接' });
+    assertEqual((await ask.locator('.arco-modal-title').innerText()).trim(), '提示', 'confirmation title');
+    await ask.locator('button', { hasText: '取消' }).click();
+    assertEqual(await expectToast(page, '删除操作已取消'), 'info', 'cancel toast');
+    assertEqual((await api.listDB()).length, 3, 'nothing deleted on cancel');
+    assertEqual(requests.filter((r) => r.path === '/api/tools/delConn').length, 0, 'no delete call on cancel');
+    await dismissToasts(page);
+    await cardAction(page, doomed, '删除');
+    ask = page.locator('.arco-modal', { hasText: '是否确认删除连接' });
+    await ask.locator('button', { hasText: '确定' }).click();
     await expectToast(page, 'Success!');
     await until('card removed', async () => (await page.locator('.db-card').count()) === 2);
     assertEqual((await api.listDB()).length, 2, 'profiles after delete');
@@ -209,10 +240,11 @@ test('connections: edit, cancel, then the new tile opens the same values with an
   const card = await cardByRemark(page, 'first');
   await card.waitFor();
   await cardAction(page, card, '编辑');
+  const edit = editForm(page, (await api.listDB())[0].id);
+  await edit.waitFor();
+  await edit.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+  await edit.waitFor({ state: 'hidden' });
   const form = profileForm(page);
-  await form.waitFor();
-  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
-  await form.waitFor({ state: 'hidden' });
   await page.locator('.new-tile').click();
   await form.waitFor();
   assertEqual(await form.getByPlaceholder('请输入数据库名称').inputValue(), 'first_db', 'values kept');
@@ -235,3 +267,131 @@ test('connections: an export the server refuses leads to the profile workspace',
   assertEqual(call.query, { id: String(saved.id), typeCode: 'html' }, 'export parameters');
   assertEqual(call.body, '', 'export has no body');
 });
+
+// What a stored profile leaves in the form must not leak into the next new one.
+const NEW_AFTER_SAVE = [
+  { kind: 'mysql', fields: { host: '10.0.0.9', port: '3307', dbName: 'shop', user: 'shopper', pwd: 'secret', remark: 'server-db', name: 'shop' } },
+  { kind: 'sqlite', fields: { file: '/data/shop.db', remark: 'file-db', name: 'shopfile' } },
+];
+
+test('connections: after a save the new-profile tile opens an empty form', { needs: [STATIC, LIST, SAVE, DEL] }, async ({ page, base, api }) => {
+  const { form } = await openFreshForm(page, base, api);
+  for (const [i, { kind, fields }] of NEW_AFTER_SAVE.entries()) {
+    if (i > 0) {
+      await page.locator('.new-tile').click();
+      await form.waitFor();
+    }
+    await form.locator('.arco-radio-button', { hasText: kind }).click();
+    if (fields.file) await until(`${kind} file field`, async () => (await form.getByPlaceholder(PLACEHOLDERS.file).count()) === 1);
+    for (const [key, value] of Object.entries(fields)) {
+      if (key === 'pwd') await form.locator('input[type="password"]').fill(value);
+      else await form.getByPlaceholder(PLACEHOLDERS[key]).fill(value);
+    }
+    await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await until(`${kind} card`, async () => (await api.listDB()).length === i + 1);
+    await form.waitFor({ state: 'hidden' });
+
+    await page.locator('.new-tile').click();
+    await form.waitFor();
+    assertEqual((await form.locator('.arco-radio-checked').innerText()).trim(), 'mysql', `${kind}: kind back to mysql`);
+    const shown = {};
+    for (const key of ['host', 'port', 'dbName', 'user', 'remark', 'name']) shown[key] = await form.getByPlaceholder(PLACEHOLDERS[key]).inputValue();
+    shown.pwd = await form.locator('input[type="password"]').inputValue();
+    assertEqual(shown, { host: '', port: '3306', dbName: '', user: '', remark: '', name: '', pwd: '' }, `${kind}: fields of the next new profile`);
+    await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+    await form.waitFor({ state: 'hidden' });
+  }
+});
+
+test(
+  'connections: the name given in the form is the one the command line finds; edits and copies keep names apart',
+  { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/copyConn'], fixtures: ['mariadb'] },
+  async ({ page, base, api, mariadb, binary, workDir }) => {
+    const { form } = await openFreshForm(page, base, api);
+    await fillForm(form, { host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'named', name: 'ui-shop' });
+    await form.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await until('stored profile', async () => (await api.listDB()).length === 1);
+    const [stored] = await api.listDB();
+    assertEqual(stored.title, 'ui-shop', 'stored name');
+    const card = await cardByRemark(page, 'named');
+    await until('card names the profile', async () => (await card.locator('.profile-key').innerText()).trim() === `ID ${stored.id} · ui-shop`);
+
+    // An edit shows the name and stores it again with the other fields.
+    await cardAction(page, card, '编辑');
+    const edit = editForm(page, stored.id);
+    await edit.waitFor();
+    assertEqual(await edit.getByPlaceholder(PLACEHOLDERS.name).inputValue(), 'ui-shop', 'name in the edit form');
+    await edit.getByPlaceholder(PLACEHOLDERS.remark).fill('named-edited');
+    await edit.locator('.arco-modal-footer button', { hasText: '确定' }).click();
+    await until('edit stored', async () => (await api.listDB())[0].remark === 'named-edited');
+    assertEqual((await api.listDB())[0].title, 'ui-shop', 'name kept by the edit');
+
+    // A copy takes a name of its own, so the name still finds one profile.
+    await cardAction(page, await cardByRemark(page, 'named-edited'), '复制');
+    await until('copy stored', async () => (await api.listDB()).length === 2);
+    assertEqual((await api.listDB()).map((p) => p.title), ['ui-shop', 'ui-shop-copy'], 'names after the copy');
+
+    const out = fs.mkdtempSync(path.join(workDir, 'doc-'));
+    const run = spawnSync(binary, ['doc', '--profile', 'ui-shop', '--format', 'md', '--out', out, '--quiet'], { cwd: workDir, encoding: 'utf8', timeout: 120000 });
+    assertEqual(run.status, 0, `vintrel doc --profile ui-shop: ${run.stdout}${run.stderr}`);
+    assert(fs.readdirSync(out).some((f) => f.endsWith('.md') && f.includes(mariadb.dbName)), `a document written: ${fs.readdirSync(out)}`);
+  },
+);
+
+test('connections: a test that gets no answer spins on 测试, can be cancelled and gives up on its own', { needs: [STATIC, 'POST /api/tools/testConn'] }, async ({ page, base }) => {
+  // Every test call is held back on its way to the server, as a server that
+  // stalls after the login holds it for its minute-long read limit.
+  const held = [];
+  await page.route('**/api/tools/testConn', (route) => held.push(route));
+  const failed = [];
+  page.on('requestfailed', (req) => {
+    if (req.url().includes('/api/tools/testConn')) failed.push(req.failure()?.errorText ?? '');
+  });
+  await openRoute(page, base, '/admin');
+  await page.locator('.new-tile').click();
+  const form = profileForm(page);
+  await form.waitFor();
+  await fillForm(form, { host: '127.0.0.1', port: '3306', dbName: 'stalled', user: 'u', pwd: 'p' });
+  const testButton = form.locator('.test-button');
+  const confirm = form.locator('.arco-modal-footer button', { hasText: '确定' });
+  const loading = async (button) => /arco-btn-loading/.test((await button.getAttribute('class')) ?? '');
+
+  await testButton.click();
+  await until('spinner on 测试', () => loading(testButton));
+  assert(!(await loading(confirm)), 'no spinner on 确定 while the test runs');
+  await form.locator('.cancel-test').click();
+  assertEqual(await expectToast(page, '连接测试已取消'), 'info', 'cancel toast');
+  await until('test call aborted', async () => failed.length === 1);
+  assert(!(await loading(testButton)), 'spinner gone after the cancel');
+  assertEqual(await form.locator('.cancel-test').count(), 0, 'cancel button gone');
+  assertEqual(await page.locator('.arco-message-error').count(), 0, 'no error toast for a cancelled test');
+
+  await dismissToasts(page);
+  await testButton.click();
+  assertEqual(await expectToast(page, '连接测试超时', 40000), 'error', 'time-out toast');
+  assert(!(await loading(testButton)), 'spinner gone after the time-out');
+  assertEqual(held.length, 2, 'test calls sent');
+  await form.locator('.arco-modal-footer button', { hasText: '取消' }).click();
+  await page.unroute('**/api/tools/testConn');
+});
+
+test(
+  'connections: a card export links the document it wrote under /app_gen/',
+  { needs: [STATIC, LIST, SAVE, DEL, 'POST /api/tools/genDoc', 'POST /api/tools/importTable'], fixtures: ['mariadb'] },
+  async ({ page, base, api, mariadb }) => {
+    await removeAllProfiles(api);
+    const saved = await api.saveDB({ dbType: 'mysql', host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'exported' });
+    await api.importTable(saved.id, 'actor');
+    await openRoute(page, base, '/admin');
+    const card = await cardByRemark(page, 'exported');
+    await card.locator('.export-html').click();
+    assertEqual(await expectToast(page, /^success！$/, 30000), 'info', 'export toast');
+    const link = card.locator('.export-link a');
+    await link.waitFor();
+    const name = (await link.innerText()).trim();
+    assert(name.endsWith('.html') && name.includes(mariadb.dbName), `linked document name: ${name}`);
+    const res = await fetch(base + (await link.getAttribute('href')));
+    assertEqual(res.status, 200, 'linked document served');
+    assert((await res.text()).includes('actor'), 'linked document holds the exported table');
+  },
+);

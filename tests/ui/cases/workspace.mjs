@@ -251,8 +251,11 @@ test('workspace: export Word, HTML and Markdown and fetch the files from /app_ge
     assertEqual(call.query, { id: String(profile.id), typeCode: type }, `${button} parameters`);
     const name = await appGenFile(base, ext, mariadb.dbName);
     assert(name, `${ext} document listed under /app_gen/`);
-    const res = await fetch(`${base}/app_gen/${encodeURIComponent(name.replace(/^\.?\//, ''))}`);
-    assertEqual(res.status, 200, `${ext} download`);
+    // Beside the toast, the written document's name links to where it is served.
+    const link = page.locator('.action-bar .export-link a');
+    await until(`${button} link`, async () => (await link.count()) === 1 && (await link.innerText()).trim() === name.replace(/^\.?\//, ''));
+    const res = await fetch(base + (await link.getAttribute('href')));
+    assertEqual(res.status, 200, `${ext} download through the link`);
     assert(check(Buffer.from(await res.arrayBuffer())), `${ext} content`);
   }
 });
@@ -308,4 +311,57 @@ test('workspace: delete ticked tables and delete all, with confirmations', { nee
   assertEqual(await expectToast(page, '数据删除成功'), 'success', 'clear toast');
   await waitForNames(page, []);
   assertEqual((await api.listSysTable(other.id)).count, 0, 'other profile cleared too');
+});
+
+test('workspace: names its profile, follows a changed dbId in the address, and says when the profile is unknown', { needs: [...BASE_NEEDS, 'POST /api/tools/listDB', 'POST /api/tools/listDBTable'], ...DB }, async ({ page, base, api, mariadb }) => {
+  const first = await freshProfile(api, mariadb);
+  const second = await api.saveDB({ dbType: 'mysql', host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: mariadb.pwd, remark: 'second', name: 'second-shop' });
+  await importTables(api, first.id, 'actor,address');
+  await importTables(api, second.id, 'city');
+  await openWorkspace(page, base, first.id);
+  await waitForNames(page, ['actor', 'address']);
+  const line = page.locator('.profile-line');
+  await until('first profile named', async () => (await line.innerText()).includes(`${mariadb.dbName} #${first.id}`));
+  assert((await line.innerText()).includes(`${mariadb.host}:${mariadb.port}/${mariadb.dbName}`), `where the database is: ${await line.innerText()}`);
+
+  // Only the address changes: the same page shows the other profile's tables, ticks and filter gone.
+  await workspaceRow(page, 'actor').locator('.arco-checkbox').click();
+  const requests = recordRequests(page);
+  await page.goto(`${base}/static/#/gen/gen?dbId=${second.id}`);
+  await waitForNames(page, ['city']);
+  await until('second profile named', async () => (await line.innerText()).includes(`second-shop #${second.id}`));
+  assertEqual(requests.filter((r) => r.path === '/api/tools/listSysTable').at(-1).query.dbId, String(second.id), 'list of the new profile');
+  assertEqual(await page.locator('.sys-tables .arco-table-tr .arco-checkbox-checked').count(), 0, 'no ticks carried over');
+  // The import dialog lists the new profile's target again.
+  await until('import list of the new profile', async () => requests.some((r) => r.path === '/api/tools/listDBTable' && r.query.dbId === String(second.id)));
+
+  await page.goto(`${base}/static/#/gen/gen?dbId=987654`);
+  await page.locator('.profile-line .profile-missing', { hasText: '找不到连接 #987654' }).waitFor();
+  await waitForNames(page, []);
+});
+
+test('import dialog: a failed background load shows no toast; the dialog shows the failure when opened', { needs: [...BASE_NEEDS, 'POST /api/tools/listDBTable'], ...DB }, async ({ page, base, api, mariadb }) => {
+  // Stored without its password, as a profile typed without one is.
+  const profile = await api.saveDB({ dbType: 'mysql', host: mariadb.host, port: String(mariadb.port), dbName: mariadb.dbName, user: mariadb.user, pwd: '', remark: 'no-password' });
+  const answers = [];
+  page.on('response', async (res) => {
+    if (res.url().includes('/api/tools/listDBTable')) answers.push(await res.json().catch(() => null));
+  });
+  await openWorkspace(page, base, profile.id);
+  await until('background load answered', async () => answers.length === 1, 8000);
+  assert(answers[0] && answers[0].code !== 200 && /Access denied/.test(answers[0].msg), `the load failed: ${JSON.stringify(answers[0])}`);
+  await page.waitForTimeout(500);
+  assertEqual(await page.locator('.arco-message').count(), 0, 'toasts after the background load');
+
+  await page.locator('.btn-import').click();
+  const dlg = dialog(page, '导入表');
+  const alert = dlg.locator('.load-error');
+  await alert.waitFor();
+  assert(/Access denied/.test(await alert.innerText()), `the failure in the dialog: ${await alert.innerText()}`);
+  assertEqual(answers.length, 1, 'opening the dialog does not load');
+
+  // A load the user asks for still reports its failure as a toast.
+  await dlg.locator('.import-filter button', { hasText: '搜索' }).click();
+  assertEqual(await expectToast(page, 'Access denied'), 'error', 'toast of the asked-for load');
+  await alert.waitFor();
 });

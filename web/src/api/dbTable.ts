@@ -1,5 +1,5 @@
 // Calls that read or change a target database's catalogue.
-import { requestQuery } from './request';
+import { requestQuery, type CallOptions } from './request';
 import type { IdParam, MysqlTable, Page } from './types';
 
 export interface DbTableQuery {
@@ -10,8 +10,8 @@ export interface DbTableQuery {
   tableComment?: string;
 }
 
-export function listDBTable(query: DbTableQuery) {
-  return requestQuery<Page<MysqlTable>>('post', '/api/tools/listDBTable', { ...query });
+export function listDBTable(query: DbTableQuery, options?: CallOptions) {
+  return requestQuery<Page<MysqlTable>>('post', '/api/tools/listDBTable', { ...query }, options);
 }
 
 export function showTableCreate(dbId: IdParam, tableName: string) {

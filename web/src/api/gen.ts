@@ -1,12 +1,35 @@
 // Document export, code generation and code preview.
-import { requestFile, requestQuery } from './request';
+import { requestFile, requestQuery, requestQueryWithHeaders, type Envelope } from './request';
 import type { DiffAnswer, GenCodeData, IdParam, PreviewAnswer, PreviewData } from './types';
 
 export type DocType = 'docx' | 'html' | 'md';
 
+/** The answer header that names the written document, percent-encoded. */
+const DOCUMENT_NAME_HEADER = 'x-document-name';
+
+/** An export's answer, with the name of the document it wrote under app_gen ('' when not named). */
+export interface DocAnswer extends Envelope<string> {
+  fileName: string;
+}
+
+function decodedName(value: string | undefined): string {
+  if (!value) return '';
+  try {
+    return decodeURIComponent(value);
+  } catch {
+    return '';
+  }
+}
+
 /** Exports the design document of the profile `id`. */
-export function genDoc(id: IdParam, typeCode: DocType) {
-  return requestQuery<string>('post', '/api/tools/genDoc', { id, typeCode });
+export async function genDoc(id: IdParam, typeCode: DocType): Promise<DocAnswer> {
+  const { envelope, headers } = await requestQueryWithHeaders<string>('post', '/api/tools/genDoc', { id, typeCode });
+  return { ...envelope, fileName: decodedName(headers[DOCUMENT_NAME_HEADER]) };
+}
+
+/** Where the server serves an exported document. */
+export function documentHref(fileName: string): string {
+  return `/app_gen/${encodeURIComponent(fileName)}`;
 }
 
 /**

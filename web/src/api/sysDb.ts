@@ -1,6 +1,6 @@
 // Connection profile calls. Profile fields travel in form bodies because they
 // include the password.
-import { requestForm, requestQuery } from './request';
+import { requestForm, requestQuery, type CallOptions } from './request';
 import type { SysDb, SysDbForm } from './types';
 
 export function listDB() {
@@ -11,11 +11,12 @@ export function saveDB(profile: SysDbForm) {
   return requestForm<SysDb>('/api/tools/saveDB', profile);
 }
 
-export function testConn(profile: SysDbForm) {
-  return requestForm<null>('/api/tools/testConn', profile);
+export function testConn(profile: SysDbForm, options?: CallOptions) {
+  return requestForm<null>('/api/tools/testConn', profile, options);
 }
 
-export function copyConn(profile: SysDb) {
+/** Copies a profile; `name` names the copy (a form stores it as the title). */
+export function copyConn(profile: SysDb & { name?: string }) {
   return requestForm<SysDb>('/api/tools/copyConn', profile);
 }
 

@@ -32,9 +32,14 @@ export interface SysDb extends Model {
 
 /**
  * The profile form's model: a profile's keys as typed, without `id` for a
- * profile never saved and with the empty text as `id` for a new one.
+ * profile never saved and with the empty text as `id` for a new one, and its
+ * name under the key that a form stores.
  */
-export type SysDbForm = Partial<Omit<SysDb, 'id'>> & { id?: IdParam };
+export type SysDbForm = Partial<Omit<SysDb, 'id'>> & {
+  id?: IdParam;
+  /** The profile's name: a form stores it as `title` (a form's `title` key is not read). */
+  name?: string;
+};
 
 /** An imported column. Flags are the texts "1" (on) and "0" (off). */
 export interface SysColumns extends Model {

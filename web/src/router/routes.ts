@@ -1,9 +1,10 @@
-// The route table: one frame route holding every page. There is no catch-all
-// route, so an unknown address shows a blank page without the frame.
+// The route table: one frame route holding every page. An address that names
+// no page shows the not-found page in the frame.
 import type { RouteRecordRaw } from 'vue-router';
 
 const Layout = () => import('@/layout/index.vue');
 const SysDb = () => import('@/views/sys-db/index.vue');
+const NotFound = () => import('@/views/error-page/404.vue');
 
 export const routes: RouteRecordRaw[] = [
   {
@@ -24,8 +25,9 @@ export const routes: RouteRecordRaw[] = [
         meta: { title: '内容编辑' },
       },
       { path: '/403', name: '403', component: () => import('@/views/error-page/403.vue'), meta: { title: '找不到页面' } },
-      { path: '/404', name: '404', component: () => import('@/views/error-page/404.vue'), meta: { title: '找不到页面' } },
+      { path: '/404', name: '404', component: NotFound, meta: { title: '找不到页面' } },
       { path: '/500', name: '500', component: () => import('@/views/error-page/500.vue'), meta: { title: '找不到页面' } },
+      { path: '/:unknown(.*)*', name: 'notFound', component: NotFound, meta: { title: '找不到页面' } },
     ],
   },
 ];
