@@ -2,15 +2,15 @@
 // copies runs of harmless bytes in one piece. The replacement tables match
 // those of the contextual autoescaping model byte for byte (for example
 // "&#34;" and "&#43;" in HTML, "\u0022" in JavaScript strings, "\22" in CSS).
-#include "escapers.h"
+#include "tmpl/escapers.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "context.h"
-#include "format.h"
-#include "utf8.h"
+#include "tmpl/context.h"
+#include "tmpl/format.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl::detail {
 namespace {

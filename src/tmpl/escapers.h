@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "ast.h"
-#include "tmpl.h"
+#include "tmpl/ast.h"
+#include "tmpl/engine_only.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::detail {
 

@@ -1,7 +1,7 @@
 // Value formatting with Go-style verbs and flags. Floats use the shortest
 // representation that reads back exactly (std::to_chars) and are laid out
 // with the same rules for switching to exponent form.
-#include "format.h"
+#include "tmpl/format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "utf8.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl::detail {
 namespace {

@@ -3,7 +3,7 @@
 // trimming and comments); the parser builds one tree per named template,
 // resolves variables to frame slots and checks function names, so that
 // execution needs no name lookups beyond record fields.
-#include "parse.h"
+#include "tmpl/parse.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-#include "utf8.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl::detail {
 namespace {
