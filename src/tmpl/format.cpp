@@ -725,7 +725,9 @@ class Printf {
     }
     ++pos_;
     const Value* v = TakeStarOperand();
-    if (!v || v->kind() != Value::Kind::Int || std::llabs(v->AsInt()) > kMaxWidth) {
+    // A range test rather than the absolute value, which the most negative
+    // integer does not have.
+    if (!v || v->kind() != Value::Kind::Int || v->AsInt() < -kMaxWidth || v->AsInt() > kMaxWidth) {
       out_ += "%!(BADWIDTH)";
       return;
     }
