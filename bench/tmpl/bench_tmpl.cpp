@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Parse-tree helpers: deep copies (the escaper clones a template for each
 // context it is called from), function names, and the emptiness test used
 // when a name is defined twice.
-#include "ast.h"
+#include "tmpl/ast.h"
 
 #include <cstring>
 

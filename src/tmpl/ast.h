@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tmpl.h"
+#include "tmpl/engine_only.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::detail {
 

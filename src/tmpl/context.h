@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tmpl/engine_only.h"
+
 namespace vintrel::tmpl::detail {
 
 enum class State : std::uint8_t {

@@ -5,7 +5,7 @@
 // templates are escaped for the context of each call, with a fixed-point
 // guess for recursive ones. Edits are recorded first and applied only when
 // the whole template escaped successfully.
-#include "escape.h"
+#include "tmpl/escape.h"
 
 #include <algorithm>
 #include <map>
@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "context.h"
-#include "parse.h"
+#include "tmpl/context.h"
+#include "tmpl/parse.h"
 
 namespace vintrel::tmpl::detail {
 namespace {

@@ -1,14 +1,16 @@
 // Escaping functions applied to printed values: one per HTML context (text,
 // attribute, unquoted attribute, URL parts, srcset, JavaScript value,
 // string and regexp, CSS value and string, attribute and tag names) and the
-// html, js and urlquery functions templates may call themselves.
+// html, js and urlquery functions templates may call themselves. The
+// escapers of each language live in escapers/ (see escapers/languages.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "ast.h"
-#include "tmpl.h"
+#include "tmpl/ast.h"
+#include "tmpl/engine_only.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::detail {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "escape.h"
-#include "escapers.h"
-#include "format.h"
-#include "parse.h"
-#include "tmpl.h"
-#include "utf8.h"
+#include "tmpl/escape.h"
+#include "tmpl/escapers.h"
+#include "tmpl/format.h"
+#include "tmpl/parse.h"
+#include "tmpl/tmpl.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl {
 

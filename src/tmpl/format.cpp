@@ -1,15 +1,16 @@
 // Value formatting with Go-style verbs and flags. Floats use the shortest
 // representation that reads back exactly (std::to_chars) and are laid out
 // with the same rules for switching to exponent form.
-#include "format.h"
+#include "tmpl/format.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "utf8.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl::detail {
 namespace {
@@ -399,7 +400,12 @@ void AppendHexString(std::string& out, std::string_view s, char verb, const Flag
 }
 
 void PrintValue(std::string& out, const Value& v, char verb, const Flags& f, int depth);
-void PrintElement(std::string& out, const Value& e, char verb, const Flags& f, int depth);
+
+// An element inside a list, map or record: nil shows as "<nil>" whatever the verb.
+void PrintElement(std::string& out, const Value& e, char verb, const Flags& f, int depth) {
+  if (e.IsNil()) out += f.sharp_v ? "interface {}(nil)" : "<nil>";
+  else PrintValue(out, e, verb, f, depth);
+}
 
 // Whether s can be written between backquotes unchanged.
 bool CanBackquote(std::string_view s) {
@@ -416,6 +422,7 @@ bool CanBackquote(std::string_view s) {
   return true;
 }
 
+// A verb the value's kind has no meaning for: "%!d(string=abc)".
 void BadVerb(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
   out += "%!";
   out.push_back(verb);
@@ -430,143 +437,386 @@ void BadVerb(std::string& out, const Value& v, char verb, const Flags& f, int de
   out.push_back(')');
 }
 
+// The verb handlers: each prints one kind of value for the verbs its row in
+// kVerbRows gives it.
+using VerbHandler = void (*)(std::string& out, const Value& v, char verb, const Flags& f, int depth);
+
+void PrintNil(std::string& out, const Value&, char, const Flags& f, int) { Pad(out, "<nil>", f); }
+
+void PrintBool(std::string& out, const Value& v, char, const Flags& f, int) {
+  Pad(out, v.AsBool() ? "true" : "false", f);
+}
+
+template <int kBase>
+void PrintInteger(std::string& out, const Value& v, char verb, const Flags& f, int) {
+  AppendInteger(out, v.AsInt(), kBase, verb, f);
+}
+
+// The character an integer stands for; U+FFFD when it is no code point.
+std::uint32_t RuneOf(std::int64_t i) { return i < 0 || i > 0x10FFFF ? kRuneError : static_cast<std::uint32_t>(i); }
+
+// %c: the character itself.
+void PrintChar(std::string& out, const Value& v, char, const Flags& f, int) {
+  std::string s;
+  AppendRune(s, RuneOf(v.AsInt()));
+  Pad(out, s, f);
+}
+
+// %q on an integer: a single-quoted character literal.
+void PrintQuotedChar(std::string& out, const Value& v, char, const Flags& f, int) {
+  std::string s = "'";
+  AppendQuotedRune(s, RuneOf(v.AsInt()), '\'', f.plus);
+  s += "'";
+  Pad(out, s, f);
+}
+
+// %U: "U+0041", with %#U the character after it when it is printable.
+void PrintCodePoint(std::string& out, const Value& v, char, const Flags& f, int) {
+  std::int64_t i = v.AsInt();
+  int prec = f.prec_present && f.prec > 4 ? std::min(f.prec, 64) : 4;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "U+%0*llX", prec, static_cast<unsigned long long>(i));
+  std::string u = buf;
+  if (f.sharp && i >= 0 && i <= 0x10FFFF && IsPrintRune(static_cast<std::uint32_t>(i))) {
+    u += " '";
+    AppendRune(u, static_cast<std::uint32_t>(i));
+    u += "'";
+  }
+  Flags g = f;
+  g.zero = false;
+  Pad(out, u, g);
+}
+
+// PrintFloat's format argument for "the verb itself".
+constexpr char kSameAsVerb = 0;
+
+// A float in the given format (or the verb's own) at the given precision
+// (-1 for the shortest form that reads back exactly).
+template <char kFormat, int kPrecision>
+void PrintFloat(std::string& out, const Value& v, char verb, const Flags& f, int) {
+  FmtFloat(out, v.AsFloat(), kFormat == kSameAsVerb ? verb : kFormat, kPrecision, f);
+}
+
+// %s (and %v): the text, cut to the precision in characters.
+void PrintText(std::string& out, const Value& v, char, const Flags& f, int) {
+  Pad(out, TruncateRunes(v.AsText(), f), f);
+}
+
+// %q (and %#v): a double-quoted literal, with %#q a raw `...` one when the
+// text allows it.
+void PrintQuotedText(std::string& out, const Value& v, char, const Flags& f, int) {
+  std::string_view s = TruncateRunes(v.AsText(), f);
+  std::string q;
+  if (f.sharp && CanBackquote(s)) {
+    q = "`" + std::string(s) + "`";
+  } else {
+    AppendQuoted(q, s, f.plus);
+  }
+  Pad(out, q, f);
+}
+
+void PrintTextAsV(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
+  if (f.sharp_v) PrintQuotedText(out, v, verb, f, depth);
+  else PrintText(out, v, verb, f, depth);
+}
+
+// %x and %X: the bytes in hexadecimal.
+void PrintTextHex(std::string& out, const Value& v, char verb, const Flags& f, int) {
+  AppendHexString(out, v.AsText(), verb, f);
+}
+
+// Lists, maps and records print their elements with the verb they were given.
+void PrintList(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
+  const List& l = v.AsList();
+  out += f.sharp_v ? "[]interface {}{" : "[";
+  for (std::size_t i = 0, n = l.Size(); i < n; ++i) {
+    if (i > 0) out += f.sharp_v ? ", " : " ";
+    PrintElement(out, l.At(i), verb, f, depth + 1);
+  }
+  out.push_back(f.sharp_v ? '}' : ']');
+}
+
+void PrintMap(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
+  out += f.sharp_v ? "map[string]interface {}{" : "map[";
+  bool first = true;
+  for (const auto& [k, e] : v.AsMap().entries()) {
+    if (!first) out += f.sharp_v ? ", " : " ";
+    first = false;
+    PrintValue(out, Value::TextRef(k), verb, f, depth + 1);
+    out.push_back(':');
+    PrintElement(out, e, verb, f, depth + 1);
+  }
+  out.push_back(f.sharp_v ? '}' : ']');
+}
+
+// %+v names the fields, %#v also the record's type.
+void PrintRecord(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
+  const Record& r = v.AsRecord();
+  if (f.sharp_v) out.append(r.TypeName());
+  out.push_back('{');
+  bool first = true;
+  for (std::string_view name : r.FieldNames()) {
+    if (!first) out += f.sharp_v ? ", " : " ";
+    first = false;
+    if (f.plus_v || f.sharp_v) {
+      out.append(name);
+      out.push_back(':');
+    }
+    std::optional<Value> e = r.Field(name);
+    PrintElement(out, e ? *e : Value(), verb, f, depth + 1);
+  }
+  out.push_back('}');
+}
+
+struct VerbRow {
+  Value::Kind kind;
+  std::string_view verbs;  // the verbs the handler serves; empty for every verb
+  VerbHandler print;
+};
+
+// What each verb prints for each kind of value. A verb without a row for the
+// value's kind prints as BadVerb shows it.
+constexpr VerbRow kVerbRows[] = {
+    {Value::Kind::Nil, "v", PrintNil},
+    {Value::Kind::Bool, "tv", PrintBool},
+    {Value::Kind::Int, "vd", PrintInteger<10>},
+    {Value::Kind::Int, "b", PrintInteger<2>},
+    {Value::Kind::Int, "oO", PrintInteger<8>},
+    {Value::Kind::Int, "xX", PrintInteger<16>},
+    {Value::Kind::Int, "c", PrintChar},
+    {Value::Kind::Int, "q", PrintQuotedChar},
+    {Value::Kind::Int, "U", PrintCodePoint},
+    {Value::Kind::Float, "v", PrintFloat<'g', -1>},
+    {Value::Kind::Float, "bgGxX", PrintFloat<kSameAsVerb, -1>},
+    {Value::Kind::Float, "feE", PrintFloat<kSameAsVerb, 6>},
+    {Value::Kind::Float, "F", PrintFloat<'f', 6>},
+    {Value::Kind::Text, "v", PrintTextAsV},
+    {Value::Kind::Text, "s", PrintText},
+    {Value::Kind::Text, "q", PrintQuotedText},
+    {Value::Kind::Text, "xX", PrintTextHex},
+    {Value::Kind::List, "", PrintList},
+    {Value::Kind::Map, "", PrintMap},
+    {Value::Kind::Record, "", PrintRecord},
+};
+
+// kVerbRows by kind and ASCII verb, so that printing a value is one lookup.
+struct VerbTable {
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(Value::Kind::Record) + 1;
+  VerbHandler handler[kKinds][128] = {};
+};
+
+constexpr VerbTable MakeVerbTable() {
+  VerbTable t;
+  for (const VerbRow& row : kVerbRows) {
+    auto& by_verb = t.handler[static_cast<std::size_t>(row.kind)];
+    if (row.verbs.empty()) {
+      for (VerbHandler& h : by_verb) h = row.print;
+    } else {
+      for (char verb : row.verbs) by_verb[static_cast<unsigned char>(verb)] = row.print;
+    }
+  }
+  return t;
+}
+
+constexpr VerbTable kVerbTable = MakeVerbTable();
+
 void PrintValue(std::string& out, const Value& v, char verb, const Flags& f, int depth) {
   if (depth > kMaxPrintDepth) {
     out += "...";
     return;
   }
-  switch (v.kind()) {
-    case Value::Kind::Nil:
-      if (verb == 'v') Pad(out, "<nil>", f);
-      else BadVerb(out, v, verb, f, depth);
-      return;
-    case Value::Kind::Bool:
-      if (verb == 't' || verb == 'v') Pad(out, v.AsBool() ? "true" : "false", f);
-      else BadVerb(out, v, verb, f, depth);
-      return;
-    case Value::Kind::Int: {
-      std::int64_t i = v.AsInt();
-      switch (verb) {
-        case 'v': case 'd': AppendInteger(out, i, 10, verb, f); return;
-        case 'b': AppendInteger(out, i, 2, verb, f); return;
-        case 'o': case 'O': AppendInteger(out, i, 8, verb, f); return;
-        case 'x': case 'X': AppendInteger(out, i, 16, verb, f); return;
-        case 'c': {
-          std::string s;
-          AppendRune(s, i < 0 || i > 0x10FFFF ? kRuneError : static_cast<std::uint32_t>(i));
-          Pad(out, s, f);
-          return;
-        }
-        case 'q': {
-          std::string s = "'";
-          std::uint32_t r = i < 0 || i > 0x10FFFF ? kRuneError : static_cast<std::uint32_t>(i);
-          AppendQuotedRune(s, r, '\'', f.plus);
-          s += "'";
-          Pad(out, s, f);
-          return;
-        }
-        case 'U': {
-          int prec = f.prec_present && f.prec > 4 ? std::min(f.prec, 64) : 4;
-          char buf[96];
-          std::snprintf(buf, sizeof buf, "U+%0*llX", prec, static_cast<unsigned long long>(i));
-          std::string u = buf;
-          if (f.sharp && i >= 0 && i <= 0x10FFFF && IsPrintRune(static_cast<std::uint32_t>(i))) {
-            u += " '";
-            AppendRune(u, static_cast<std::uint32_t>(i));
-            u += "'";
-          }
-          Flags g = f;
-          g.zero = false;
-          Pad(out, u, g);
-          return;
-        }
-        default: BadVerb(out, v, verb, f, depth); return;
-      }
-    }
-    case Value::Kind::Float:
-      switch (verb) {
-        case 'v': FmtFloat(out, v.AsFloat(), 'g', -1, f); return;
-        case 'b': case 'g': case 'G': case 'x': case 'X': FmtFloat(out, v.AsFloat(), verb, -1, f); return;
-        case 'f': case 'e': case 'E': FmtFloat(out, v.AsFloat(), verb, 6, f); return;
-        case 'F': FmtFloat(out, v.AsFloat(), 'f', 6, f); return;
-        default: BadVerb(out, v, verb, f, depth); return;
-      }
-    case Value::Kind::Text: {
-      std::string_view s = v.AsText();
-      switch (verb) {
-        case 'v':
-          if (!f.sharp_v) {
-            Pad(out, TruncateRunes(s, f), f);
-            return;
-          }
-          [[fallthrough]];
-        case 'q': {
-          std::string q;
-          s = TruncateRunes(s, f);
-          if (f.sharp && CanBackquote(s)) {
-            q = "`" + std::string(s) + "`";
-          } else {
-            AppendQuoted(q, s, f.plus);
-          }
-          Pad(out, q, f);
-          return;
-        }
-        case 's': Pad(out, TruncateRunes(s, f), f); return;
-        case 'x': case 'X': AppendHexString(out, s, verb, f); return;
-        default: BadVerb(out, v, verb, f, depth); return;
-      }
-    }
-    case Value::Kind::List: {
-      const List& l = v.AsList();
-      out += f.sharp_v ? "[]interface {}{" : "[";
-      for (std::size_t i = 0, n = l.Size(); i < n; ++i) {
-        if (i > 0) out += f.sharp_v ? ", " : " ";
-        PrintElement(out, l.At(i), verb, f, depth + 1);
-      }
-      out.push_back(f.sharp_v ? '}' : ']');
-      return;
-    }
-    case Value::Kind::Map: {
-      out += f.sharp_v ? "map[string]interface {}{" : "map[";
-      bool first = true;
-      for (const auto& [k, e] : v.AsMap().entries()) {
-        if (!first) out += f.sharp_v ? ", " : " ";
-        first = false;
-        PrintValue(out, Value::TextRef(k), verb, f, depth + 1);
-        out.push_back(':');
-        PrintElement(out, e, verb, f, depth + 1);
-      }
-      out.push_back(f.sharp_v ? '}' : ']');
-      return;
-    }
-    case Value::Kind::Record: {
-      const Record& r = v.AsRecord();
-      if (f.sharp_v) out.append(r.TypeName());
-      out.push_back('{');
-      bool first = true;
-      for (std::string_view name : r.FieldNames()) {
-        if (!first) out += f.sharp_v ? ", " : " ";
-        first = false;
-        if (f.plus_v || f.sharp_v) {
-          out.append(name);
-          out.push_back(':');
-        }
-        std::optional<Value> e = r.Field(name);
-        PrintElement(out, e ? *e : Value(), verb, f, depth + 1);
-      }
-      out.push_back('}');
-      return;
-    }
-  }
-}
-
-// An element inside a list, map or record: nil shows as "<nil>" whatever the verb.
-void PrintElement(std::string& out, const Value& e, char verb, const Flags& f, int depth) {
-  if (e.IsNil()) out += f.sharp_v ? "interface {}(nil)" : "<nil>";
-  else PrintValue(out, e, verb, f, depth);
+  // Verbs are ASCII: printf reports a non-ASCII one itself.
+  auto ascii = static_cast<unsigned char>(verb);
+  VerbHandler print = ascii < 128 ? kVerbTable.handler[static_cast<std::size_t>(v.kind())][ascii] : nullptr;
+  if (print) print(out, v, verb, f, depth);
+  else BadVerb(out, v, verb, f, depth);
 }
 
 bool IsTextArg(const Value& v) { return v.kind() == Value::Kind::Text; }
+
+// printf's walk over its format: text is copied, each directive
+// (%[flags][width][.precision]verb) formats the next operand, and operands
+// the format leaves over are listed at the end. Mistakes are written into
+// the output ("%!d(MISSING)", "%!(EXTRA int=1)") rather than thrown.
+class Printf {
+ public:
+  Printf(std::string& out, std::string_view format, const Value* args, std::size_t n)
+      : out_(out), format_(format), args_(args), n_(n) {}
+
+  void Run() {
+    while (CopyText()) {
+      if (!Directive()) break;
+    }
+    ListExtraOperands();
+  }
+
+ private:
+  static constexpr int kMaxWidth = 1000000;  // also the largest precision
+
+  bool At(char c) const { return pos_ < format_.size() && format_[pos_] == c; }
+
+  // Copies the text up to the next '%' and steps over that; false at the end
+  // of the format.
+  bool CopyText() {
+    std::size_t start = pos_;
+    while (pos_ < format_.size() && format_[pos_] != '%') ++pos_;
+    if (pos_ > start) out_.append(format_.substr(start, pos_ - start));
+    if (pos_ >= format_.size()) return false;
+    ++pos_;
+    return true;
+  }
+
+  // One directive after its '%'; false when the format ends inside it.
+  bool Directive() {
+    Flags f = ScanFlags();
+    ScanWidth(f);
+    ScanPrecision(f);
+    if (pos_ >= format_.size()) {
+      out_ += "%!(NOVERB)";
+      return false;
+    }
+    auto [verb, w] = DecodeRune(format_.substr(pos_));
+    pos_ += w;
+    if (verb == '%') out_.push_back('%');
+    else FormatOperand(verb, f);
+    return true;
+  }
+
+  Flags ScanFlags() {
+    Flags f;
+    for (; pos_ < format_.size(); ++pos_) {
+      char c = format_[pos_];
+      if (c == '#') f.sharp = true;
+      else if (c == '0') f.zero = !f.minus;
+      else if (c == '+') f.plus = true;
+      else if (c == '-') {
+        f.minus = true;
+        f.zero = false;
+      } else if (c == ' ') f.space = true;
+      else break;
+    }
+    return f;
+  }
+
+  // Decimal digits into v (growth stops past kMaxWidth); false when there are none.
+  bool ScanNumber(int& v) {
+    bool any = false;
+    v = 0;
+    while (pos_ < format_.size() && format_[pos_] >= '0' && format_[pos_] <= '9') {
+      if (v < kMaxWidth) v = v * 10 + (format_[pos_] - '0');
+      ++pos_;
+      any = true;
+    }
+    return any;
+  }
+
+  // The operand a '*' stands for, null when none is left; it is used up either way.
+  const Value* TakeStarOperand() {
+    const Value* v = arg_ < n_ ? &args_[arg_] : nullptr;
+    ++arg_;
+    return v;
+  }
+
+  // Digits, or '*' taking an integer operand; a negative one also means '-'.
+  void ScanWidth(Flags& f) {
+    if (!At('*')) {
+      f.wid_present = ScanNumber(f.wid);
+      return;
+    }
+    ++pos_;
+    const Value* v = TakeStarOperand();
+    // A range test rather than the absolute value, which the most negative
+    // integer does not have.
+    if (!v || v->kind() != Value::Kind::Int || v->AsInt() < -kMaxWidth || v->AsInt() > kMaxWidth) {
+      out_ += "%!(BADWIDTH)";
+      return;
+    }
+    std::int64_t w = v->AsInt();
+    f.wid_present = true;
+    f.wid = static_cast<int>(w < 0 ? -w : w);
+    if (w < 0) {
+      f.minus = true;
+      f.zero = false;
+    }
+  }
+
+  // '.' then digits (none meaning 0), or '.*' taking a non-negative integer operand.
+  void ScanPrecision(Flags& f) {
+    if (!At('.')) return;
+    ++pos_;
+    if (!At('*')) {
+      ScanNumber(f.prec);
+      f.prec_present = true;
+      return;
+    }
+    ++pos_;
+    const Value* v = TakeStarOperand();
+    if (!v || v->kind() != Value::Kind::Int || v->AsInt() < 0 || v->AsInt() > kMaxWidth) {
+      out_ += "%!(BADPREC)";
+      return;
+    }
+    f.prec = static_cast<int>(v->AsInt());
+    f.prec_present = true;
+  }
+
+  void FormatOperand(std::uint32_t verb_rune, Flags f) {
+    if (arg_ >= n_) {
+      out_ += "%!";
+      AppendRune(out_, verb_rune);
+      out_ += "(MISSING)";
+      return;
+    }
+    const Value& v = args_[arg_++];
+    if (verb_rune >= 0x80) {
+      out_ += "%!";
+      AppendRune(out_, verb_rune);
+      out_.push_back('(');
+      out_ += TypeName(v);
+      out_.push_back('=');
+      PrintValue(out_, v, 'v', f, 0);
+      out_.push_back(')');
+      return;
+    }
+    char verb = static_cast<char>(verb_rune);
+    if (verb == 'v') {
+      // %#v is Go syntax, %+v names record fields; neither flag acts as usual.
+      f.sharp_v = f.sharp;
+      f.sharp = false;
+      f.plus_v = f.plus;
+      f.plus = false;
+    }
+    if (verb == 'T' && !v.IsNil()) {
+      Pad(out_, TruncateRunes(TypeName(v), f), f);
+    } else if (v.IsNil() && (verb == 'v' || verb == 'T')) {
+      Pad(out_, "<nil>", f);
+    } else {
+      PrintValue(out_, v, verb, f, 0);
+    }
+  }
+
+  void ListExtraOperands() {
+    if (arg_ >= n_) return;
+    out_ += "%!(EXTRA ";
+    for (std::size_t k = arg_; k < n_; ++k) {
+      if (k > arg_) out_ += ", ";
+      if (args_[k].IsNil()) {
+        out_ += "<nil>";
+      } else {
+        out_ += TypeName(args_[k]);
+        out_.push_back('=');
+        PrintValue(out_, args_[k], 'v', Flags{}, 0);
+      }
+    }
+    out_.push_back(')');
+  }
+
+  std::string& out_;
+  std::string_view format_;
+  const Value* args_;
+  std::size_t n_;
+  std::size_t pos_ = 0;  // next byte of the format
+  std::size_t arg_ = 0;  // next operand; may pass n_ when '*' found none
+};
 
 }  // namespace
 
@@ -646,128 +896,7 @@ void Sprintln(std::string& out, const Value* args, std::size_t n) {
 }
 
 void Sprintf(std::string& out, std::string_view format, const Value* args, std::size_t n) {
-  std::size_t arg = 0;
-  std::size_t i = 0;
-  const std::size_t end = format.size();
-  while (i < end) {
-    std::size_t lasti = i;
-    while (i < end && format[i] != '%') ++i;
-    if (i > lasti) out.append(format.substr(lasti, i - lasti));
-    if (i >= end) break;
-    ++i;  // skip %
-    Flags f;
-    for (; i < end; ++i) {
-      char c = format[i];
-      if (c == '#') f.sharp = true;
-      else if (c == '0') f.zero = !f.minus;
-      else if (c == '+') f.plus = true;
-      else if (c == '-') {
-        f.minus = true;
-        f.zero = false;
-      } else if (c == ' ') f.space = true;
-      else break;
-    }
-    auto parse_num = [&](int& v) {
-      bool any = false;
-      v = 0;
-      while (i < end && format[i] >= '0' && format[i] <= '9') {
-        if (v < 1000000) v = v * 10 + (format[i] - '0');
-        ++i;
-        any = true;
-      }
-      return any;
-    };
-    if (i < end && format[i] == '*') {
-      ++i;
-      if (arg < n && args[arg].kind() == Value::Kind::Int && std::llabs(args[arg].AsInt()) <= 1000000) {
-        std::int64_t w = args[arg].AsInt();
-        f.wid_present = true;
-        f.wid = static_cast<int>(w < 0 ? -w : w);
-        if (w < 0) {
-          f.minus = true;
-          f.zero = false;
-        }
-      } else {
-        out += "%!(BADWIDTH)";
-      }
-      ++arg;
-    } else {
-      f.wid_present = parse_num(f.wid);
-    }
-    if (i < end && format[i] == '.') {
-      ++i;
-      if (i < end && format[i] == '*') {
-        ++i;
-        if (arg < n && args[arg].kind() == Value::Kind::Int && args[arg].AsInt() >= 0 && args[arg].AsInt() <= 1000000) {
-          f.prec = static_cast<int>(args[arg].AsInt());
-          f.prec_present = true;
-        } else {
-          out += "%!(BADPREC)";
-        }
-        ++arg;
-      } else {
-        parse_num(f.prec);
-        f.prec_present = true;
-      }
-    }
-    if (i >= end) {
-      out += "%!(NOVERB)";
-      break;
-    }
-    auto [verb_rune, w] = DecodeRune(format.substr(i));
-    i += w;
-    if (verb_rune == '%') {
-      out.push_back('%');
-      continue;
-    }
-    char verb = verb_rune < 0x80 ? static_cast<char>(verb_rune) : '?';
-    if (verb == 'v' && arg < n) {
-      // %#v is Go syntax, %+v names record fields; neither flag acts as usual.
-      f.sharp_v = f.sharp;
-      f.sharp = false;
-      f.plus_v = f.plus;
-      f.plus = false;
-    }
-    if (arg >= n) {
-      out += "%!";
-      AppendRune(out, verb_rune);
-      out += "(MISSING)";
-      continue;
-    }
-    if (verb_rune >= 0x80) {
-      out += "%!";
-      AppendRune(out, verb_rune);
-      out.push_back('(');
-      out += TypeName(args[arg]);
-      out.push_back('=');
-      PrintValue(out, args[arg], 'v', f, 0);
-      out.push_back(')');
-      ++arg;
-      continue;
-    }
-    if (verb == 'T' && !args[arg].IsNil()) {
-      Pad(out, TruncateRunes(TypeName(args[arg]), f), f);
-    } else if (args[arg].IsNil() && (verb == 'v' || verb == 'T')) {
-      Pad(out, "<nil>", f);
-    } else {
-      PrintValue(out, args[arg], verb, f, 0);
-    }
-    ++arg;
-  }
-  if (arg < n) {
-    out += "%!(EXTRA ";
-    for (std::size_t k = arg; k < n; ++k) {
-      if (k > arg) out += ", ";
-      if (args[k].IsNil()) {
-        out += "<nil>";
-      } else {
-        out += TypeName(args[k]);
-        out.push_back('=');
-        PrintValue(out, args[k], 'v', Flags{}, 0);
-      }
-    }
-    out.push_back(')');
-  }
+  Printf(out, format, args, n).Run();
 }
 
 }  // namespace vintrel::tmpl::detail

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tmpl.h"
+#include "tmpl/engine_only.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::detail {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ast.h"
+#include "tmpl/ast.h"
+#include "tmpl/engine_only.h"
 
 namespace vintrel::tmpl::detail {
 

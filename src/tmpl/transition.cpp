@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "context.h"
-#include "utf8.h"
+#include "tmpl/context.h"
+#include "tmpl/utf8.h"
 
 namespace vintrel::tmpl::detail {
 namespace {

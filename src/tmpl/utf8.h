@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tmpl/engine_only.h"
+
 namespace vintrel::tmpl::detail {
 
 inline constexpr std::uint32_t kRuneError = 0xFFFD;

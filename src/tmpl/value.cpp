@@ -1,7 +1,7 @@
 // Construction of template values and the sorted map.
 #include <algorithm>
 
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl {
 

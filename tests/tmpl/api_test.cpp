@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "json_value.h"
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "cases.h"
 #include "json_value.h"
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::testing {
 namespace {

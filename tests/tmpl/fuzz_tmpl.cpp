@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::testing {
 

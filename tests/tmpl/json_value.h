@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::testing {
 

@@ -16,7 +16,7 @@
 #include "cases.h"
 #include "golden.h"
 #include "json_value.h"
-#include "tmpl.h"
+#include "tmpl/tmpl.h"
 
 namespace vintrel::tmpl::testing {
 namespace {
