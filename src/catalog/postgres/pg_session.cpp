@@ -1,15 +1,75 @@
 // One libpq connection (see pg_session.h).
 #include "catalog/postgres/pg_session.h"
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/log.h"
 #include "catalog/conn.h"
 #include "catalog/postgres/libpq.h"
 
+#ifdef _WIN32
+#define VINTREL_ENVIRONMENT _environ
+#else
+extern char** environ;
+#define VINTREL_ENVIRONMENT environ
+#endif
+
 namespace vintrel::catalog {
 
 namespace {
+
+// libpq takes whatever a connection's settings leave out from the PG*
+// environment variables (PGPASSWORD, PGPASSFILE, PGSERVICE, PGHOSTADDR,
+// ...), and it reads an empty setting, an empty password included, as one
+// left out: a profile without a password would log in with PGPASSWORD, and
+// PGSERVICE would fill in the rest from a service file. A profile connects
+// with its own fields only, so every PG* variable is removed from the
+// program's environment once, before main starts: no other thread can be
+// reading the environment while it changes.
+void ForgetPgEnvironment() {
+  std::vector<std::string> names;
+  for (char** entry = VINTREL_ENVIRONMENT; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    if (text.starts_with("PG")) names.emplace_back(text.substr(0, text.find('=')));
+  }
+  for (const auto& name : names) unsetenv(name.c_str());
+}
+[[maybe_unused]] const bool kPgEnvironmentForgotten = (ForgetPgEnvironment(), true);
+
+// A path that exists on no system, as it goes on below a file that is no
+// directory. libpq is given it for every file it would otherwise read from
+// the user's home directory (the password file, the client certificate and
+// its key, the trusted roots) and goes on without each.
+#ifdef _WIN32
+constexpr const char* kNoFile = "NUL\\none";
+#else
+constexpr const char* kNoFile = "/dev/null/none";
+#endif
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A host name or an IP address (an IPv6 one with its zone after "%"). Left
+// out is all libpq reads otherwise: a path as a socket directory ("/" first,
+// or a drive on Windows), "@" first as an abstract socket, commas as a list
+// of hosts.
+bool IsHostNameOrAddress(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!IsAsciiAlnum(c) && c != '.' && c != '-' && c != '_' && c != ':' && c != '%') return false;
+  return true;
+}
+
+// Throws CatalogError when the profile's fields cannot name a connection
+// made with them alone.
+void CheckConnectParams(const ConnectParams& p) {
+  if (!IsHostNameOrAddress(p.host))
+    throw CatalogError(std::string(kConnectFailed) + "a PostgreSQL host is a host name or an IP address, not \"" +
+                       p.host + "\"");
+  // libpq would log in as the program's operating-system user.
+  if (p.user.empty()) throw CatalogError(std::string(kConnectFailed) + "a PostgreSQL profile needs a user name");
+}
 
 // libpq's texts end in a line break; messages here do not.
 std::string Trimmed(const char* text) {
@@ -32,6 +92,7 @@ std::string MaskedPgConnection(const PgConnectParams& p) {
 
 PgSession::PgSession(PgConnectParams params) : params_(std::move(params)) {
   VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(params_));
+  CheckConnectParams(params_.base);
   std::lock_guard lock(mu_);
   Connect();
   VLOG_INFO(log::Target(), " connect success !");
@@ -54,14 +115,21 @@ void PgSession::Connect() {
   const std::string idle = std::to_string(kKeepAliveIdleSeconds);
   const std::string interval = std::to_string(kKeepAliveIntervalSeconds);
   const std::string probes = std::to_string(kKeepAliveProbes);
+  // An empty database name is the user's, as libpq has it.
+  const std::string& database = params_.base.database.empty() ? params_.base.user : params_.base.database;
+  // Besides the profile's fields: no password file, no client certificate
+  // or trusted roots from the user's home, and no GSSAPI encryption, which
+  // would log in with the user's Kerberos tickets.
   const char* keys[] = {"host",          "port",           "user",    "password",        "dbname",
                         "connect_timeout", "keepalives",   "keepalives_idle", "keepalives_interval",
                         "keepalives_count", "tcp_user_timeout", "options", "client_encoding",
-                        "application_name", nullptr};
+                        "application_name", "passfile", "sslmode", "sslcert", "sslkey", "sslrootcert",
+                        "gssencmode", nullptr};
   const char* values[] = {params_.base.host.c_str(), params_.base.port.c_str(), params_.base.user.c_str(),
-                          params_.base.password.c_str(), params_.base.database.c_str(), connectTimeout.c_str(),
+                          params_.base.password.c_str(), database.c_str(), connectTimeout.c_str(),
                           "1", idle.c_str(), interval.c_str(), probes.c_str(), writeTimeoutMs.c_str(),
-                          options.c_str(), "UTF8", "vintrel", nullptr};
+                          options.c_str(), "UTF8", "vintrel", kNoFile, "prefer", kNoFile, kNoFile, kNoFile,
+                          "disable", nullptr};
   // expand_dbname 0: the database name is a name, never read as connection settings.
   conn_ = pq.PQconnectdbParams(keys, values, 0);
   if (!conn_) throw CatalogError(std::string(kConnectFailed) + "out of memory");

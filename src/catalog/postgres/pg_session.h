@@ -3,10 +3,16 @@
 //
 // It is opened with PQconnectdbParams from the profile's fields as separate
 // keywords (no connection string is ever put together from them, and the
-// database name is never read as one), with libpq's default TLS mode
-// ("prefer"), the connect limit of the MySQL kinds, TCP keep-alive, a
-// statement time-out of kIoTimeoutSeconds and a TCP time-out on unanswered
-// writes of the same length. The search path is the profile's schema
+// database name is never read as one) and with nothing else the user did
+// not give the profile: no PG* environment variable (the program drops
+// them all before it starts), no password file, service file, client
+// certificate or trusted roots from the home directory, no Kerberos
+// tickets for GSSAPI encryption; an empty password is none, an empty
+// database name the user's. The host is a host name or an IP address,
+// never a socket directory, and the user name is required. Also: libpq's
+// default TLS mode ("prefer"), the connect limit of the MySQL kinds, TCP
+// keep-alive, a statement time-out of kIoTimeoutSeconds and a TCP time-out
+// on unanswered writes of the same length. The search path is the profile's schema
 // alone (pg_catalog is always searched first), so type names of that schema
 // read unqualified, as a user of the schema writes them.
 //
@@ -40,7 +46,8 @@ std::string MaskedPgConnection(const PgConnectParams& params);
 class PgSession {
  public:
   // Opens and checks the connection. Throws CatalogError "连接数据库失败" +
-  // libpq's text.
+  // libpq's text, or + what is wrong with a host that is no host name or
+  // IP address or an empty user name.
   explicit PgSession(PgConnectParams params);
   ~PgSession();
   PgSession(const PgSession&) = delete;

@@ -405,6 +405,44 @@ TEST(PgConnect, FailuresSayWhyAndNeverShowThePassword) {
                catalog::CatalogError);
 }
 
+// A host is a host name or an IP address: never the server's socket
+// directory (where the superuser logs in without a password), an abstract
+// socket or a list that ends in one. The user name is the profile's, never
+// the program's operating-system user.
+TEST(PgConnect, HostIsANameOrAnAddressAndTheUserIsGiven) {
+  REQUIRE_POSTGRES();
+  const std::string socketDir = TestPostgres().socketDir();
+  auto notAHost = [](const std::string& host) {
+    return std::string(catalog::kConnectFailed) + "a PostgreSQL host is a host name or an IP address, not \"" + host +
+           "\"";
+  };
+  struct Case {
+    std::string host, user, says;
+  } cases[] = {
+      {socketDir, "postgres", notAHost(socketDir)},
+      {"@" + socketDir, "postgres", notAHost("@" + socketDir)},
+      {TestPostgres().host() + "," + socketDir, "postgres", notAHost(TestPostgres().host() + "," + socketDir)},
+      {"localhost\n", Postgres::kUser, notAHost("localhost\n")},
+      {TestPostgres().host(), "", std::string(catalog::kConnectFailed) + "a PostgreSQL profile needs a user name"},
+  };
+  for (const auto& c : cases) {
+    catalog::DbConn conn = PgConn();
+    conn.Host = c.host;
+    conn.User = c.user;
+    conn.Pwd = "";
+    try {
+      conn.GetCatalog();
+      ADD_FAILURE() << c.host << " as " << c.user << " connected";
+    } catch (const catalog::CatalogError& e) {
+      EXPECT_EQ(e.what(), c.says);
+    }
+  }
+  // An empty host is this machine over TCP, where every login needs a password.
+  catalog::DbConn local = PgConn();
+  local.Host = "";
+  EXPECT_EQ(local.GetCatalog().ListAllTables(false).size(), 8u);
+}
+
 TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
   REQUIRE_POSTGRES();
   catalog::PgConnectParams params{{Postgres::kUser, Postgres::kPassword, TestPostgres().host(), TestPostgres().portText(),
