@@ -1,7 +1,10 @@
 // The profile and target-table endpoints of the real program on SQLite
-// profiles: the connection test, listing and paging tables, the create
-// statement, and the refused comment change.
+// profiles: the connection test (and what it refuses), listing and paging
+// tables, the create statement, the refused comment change, and a WAL file
+// read without files made beside it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -19,13 +22,27 @@ TEST(SqliteEndpoints, ConnectionTestOpensTheFileAndCreatesNone) {
   SqliteProgram p;
   const fs::path dir = p.app().dir().path();
   WriteFile(dir / "notes.txt", std::string(2048, 'n'));
+  fs::create_directories(dir / "folder.db");
+  ASSERT_EQ(::mkfifo((dir / "fifo.db").c_str(), 0600), 0);
+  fs::create_symlink(dir / ".vintrel", dir / "store.db");
   const std::string missing = (dir / "missing.db").string();
+  auto refused = [](const std::string& path) {
+    return "连接数据库失败cannot be opened as an SQLite database: " + path;
+  };
   struct Case {
     std::string path, msg;
   } cases[] = {
       {p.file(), "Test Success！"},
-      {missing, "连接数据库失败no such SQLite database file: " + missing},
-      {(dir / "notes.txt").string(), "连接数据库失败file is not a database: " + (dir / "notes.txt").string()},
+      // One answer whatever is at the path (nothing, no database, a folder,
+      // a FIFO no one writes to, which must not hold the request)...
+      {missing, refused(missing)},
+      {(dir / "notes.txt").string(), refused((dir / "notes.txt").string())},
+      {(dir / "folder.db").string(), refused((dir / "folder.db").string())},
+      {(dir / "fifo.db").string(), refused((dir / "fifo.db").string())},
+      // ...and for the program's own store, however it is named.
+      {".vintrel", refused(".vintrel")},
+      {(dir / ".vintrel").string(), refused((dir / ".vintrel").string())},
+      {(dir / "store.db").string(), refused((dir / "store.db").string())},
   };
   for (const auto& c : cases) {
     // Host, port and user mean nothing to a SQLite profile.
@@ -34,6 +51,36 @@ TEST(SqliteEndpoints, ConnectionTestOpensTheFileAndCreatesNone) {
     EXPECT_EQ(r["code"], c.msg == "Test Success！" ? 200 : 1) << r.dump();
   }
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// A WAL database's folder holds the database alone after its profile was
+// tested, listed, read and imported (a read-only reader would leave -wal
+// and -shm files there).
+TEST(SqliteEndpoints, AWalDatabaseIsReadWithoutWritingBesideIt) {
+  SqliteProgram p;
+  const fs::path folder = p.app().dir().path() / "wal";
+  fs::create_directories(folder);
+  const std::string file = MakeSqliteFixture(folder, "shop.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto files = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    return out;
+  };
+  ASSERT_EQ(files(), std::vector<std::string>{"shop.db"});
+
+  EXPECT_EQ(p.Post("/api/tools/testConn", "dbType=sqlite&dbName=" + UrlEncode(file))["code"], 200);
+  Json saved = p.Post("/api/tools/saveDB", "dbType=sqlite&name=wal&dbName=" + UrlEncode(file));
+  ASSERT_EQ(saved["code"], 200) << saved.dump();
+  const std::string id = std::to_string(saved["data"]["id"].get<int64_t>());
+  EXPECT_EQ(p.Post("/api/tools/listDBTable", "dbId=" + id)["data"]["count"], 8);
+  EXPECT_EQ(p.Post("/api/tools/showTableCreate4Mysql", "dbId=" + id + "&tableName=tag")["code"], 200);
+  Json imported = p.Post("/api/tools/importAllTables", "dbId=" + id);
+  EXPECT_EQ(imported["code"], 200) << imported.dump();
+  EXPECT_EQ(files(), std::vector<std::string>{"shop.db"});
 }
 
 TEST(SqliteEndpoints, ListsPagesAndShowsCreateStatements) {

@@ -1,12 +1,18 @@
 // The SQLite catalogue on fixture files made by the test: what it reads of
 // each shape of table, paging and filter, keys, create statements, the
 // refused comment change, opening (missing files, files that are no
-// database, files it must not create or change), concurrent requests, a
+// database, FIFOs and devices, the program's own files, files it must not
+// create or change, WAL files read without writing), concurrent requests, a
 // writer's lock, and the connection cache serving the kind.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "sqlite_fixture.h"
@@ -307,21 +313,65 @@ TEST(SqliteBrokenObjects, AWalDatabaseIsRead) {
   EXPECT_EQ(Names(catalog.ListAllTables(true)), std::vector<std::string>{"t"});
 }
 
-TEST(SqliteOpening, RefusesWhatIsNoDatabaseAndCreatesNothing) {
+// The files in `dir`, by name.
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// A WAL database nobody has open is read without a file made beside it
+// (a read-only reader would make -wal and -shm files and leave them); a
+// writer that opens it later is seen at the next read.
+TEST(SqliteOpening, AWalDatabaseIsReadWithoutWritingBesideIt) {
+  TempDir dir;
+  const fs::path file = dir.path() / "wal.db";
+  MakeSqliteFile(file, "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                       "CREATE TABLE child (id INTEGER PRIMARY KEY, p INTEGER REFERENCES parent);");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(FilesIn(dir.path()), std::set<std::string>{"wal.db"});
+  {
+    SqliteCatalog catalog(file.string());
+    EXPECT_EQ(Names(catalog.ListAllTables(true)), (std::vector<std::string>{"child", "parent"}));
+    EXPECT_EQ(catalog.ListKeys()["child"].ForeignKeys.size(), 1u);
+    EXPECT_NE(catalog.CreateSql("parent"), "");
+    EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"wal.db"});
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE later (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Names(catalog.ListAllTables(false)), (std::vector<std::string>{"child", "later", "parent"}));
+    sqlite3_close(writer);
+  }
+}
+
+// Every path that cannot be read as an SQLite database gets one answer,
+// which tells neither whether it exists nor what it is; nothing is made.
+// A FIFO or a device is refused without reading from it (a FIFO that a
+// writer holds open reads as an empty database otherwise).
+TEST(SqliteOpening, RefusesWhatIsNoDatabaseWithOneAnswerAndCreatesNothing) {
   TempDir dir;
   WriteFile(dir.path() / "notes.txt", std::string(4096, 'x'));
+  WriteFile(dir.path() / "short.db", "SQLite format 3");
   WriteFile(dir.path() / "empty.db", "");
   fs::create_directories(dir.path() / "folder.db");
+  const fs::path fifo = dir.path() / "fifo.db";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing with something in it, so no version of the
+  // opening can wait on it.
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "x", 1), 1);
   const std::string missing = (dir.path() / "missing.db").string();
-  struct Case {
-    std::string path, want;
-  } cases[] = {
-      {missing, "连接数据库失败no such SQLite database file: " + missing},
-      {(dir.path() / "notes.txt").string(), "连接数据库失败file is not a database: " + (dir.path() / "notes.txt").string()},
-      {(dir.path() / "folder.db").string(),
-       "连接数据库失败a directory is no SQLite database file: " + (dir.path() / "folder.db").string()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { SqliteCatalog catalog(c.path); }), c.want);
+  for (const std::string& path : {missing, (dir.path() / "notes.txt").string(), (dir.path() / "short.db").string(),
+                                  (dir.path() / "folder.db").string(), fifo.string(), std::string("/dev/null")}) {
+    EXPECT_EQ(ErrorOf([&] { SqliteCatalog catalog(path); }),
+              std::string(catalog::kConnectFailed) + std::string(catalog::kCannotOpenSqlite) + ": " + path);
+  }
+  ::close(held);
   EXPECT_FALSE(fs::exists(missing)) << "a missing file is not made";
   EXPECT_FALSE(fs::exists(dir.path() / "missing.db-journal"));
 
@@ -329,6 +379,36 @@ TEST(SqliteOpening, RefusesWhatIsNoDatabaseAndCreatesNothing) {
   SqliteCatalog empty((dir.path() / "empty.db").string());
   EXPECT_TRUE(empty.ListAllTables(true).empty());
   EXPECT_EQ(fs::file_size(dir.path() / "empty.db"), 0u);
+}
+
+// The program's own store, its journals and its secret in the working
+// directory are no target, by whatever path they are named; a copy of the
+// store is just a database.
+TEST(SqliteOpening, RefusesTheProgramsOwnFiles) {
+  TempDir dir;
+  MakeSqliteFixture(dir.path(), ".vintrel");
+  MakeSqliteFixture(dir.path(), ".vintrel-shm");
+  WriteFile(dir.path() / ".vintrel-secret", std::string(64, 'a'));
+  fs::create_symlink(dir.path() / ".vintrel", dir.path() / "linked.db");
+  fs::create_hard_link(dir.path() / ".vintrel", dir.path() / "hard.db");
+  fs::copy_file(dir.path() / ".vintrel", dir.path() / "copy.db");
+  TempDir elsewhere;
+  MakeSqliteFixture(elsewhere.path(), ".vintrel");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  std::vector<std::string> errors;
+  for (const std::string& path :
+       {std::string(".vintrel"), std::string("./.vintrel"), (dir.path() / ".vintrel").string(),
+        std::string(".vintrel-shm"), std::string(".vintrel-secret"), std::string("linked.db"),
+        std::string("hard.db"), (elsewhere.path() / ".vintrel").string(), std::string("copy.db")})
+    errors.push_back(ErrorOf([&] { SqliteCatalog catalog(path); }));
+  fs::current_path(cwd);
+  const std::string refused = std::string(catalog::kConnectFailed) + std::string(catalog::kCannotOpenSqlite) + ": ";
+  EXPECT_EQ(errors, (std::vector<std::string>{refused + ".vintrel", refused + "./.vintrel",
+                                              refused + (dir.path() / ".vintrel").string(), refused + ".vintrel-shm",
+                                              refused + ".vintrel-secret", refused + "linked.db", refused + "hard.db",
+                                              refused + (elsewhere.path() / ".vintrel").string(),
+                                              "<nothing thrown>"}));
 }
 
 TEST(SqliteOpening, ARelativePathStartingWithFileIsAPlainFileName) {
@@ -359,12 +439,12 @@ TEST(SqliteProfiles, CachedPerProfileAndReplacedWhenThePathChanges) {
   EXPECT_NE(b, a);
   EXPECT_EQ(b->DbName, second);
   path = (dir.path() / "gone.db").string();
-  EXPECT_EQ(ErrorOf([&] { cache.Get("1"); }), "连接数据库失败no such SQLite database file: " + path);
+  const std::string refused = "连接数据库失败cannot be opened as an SQLite database: " + path;
+  EXPECT_EQ(ErrorOf([&] { cache.Get("1"); }), refused);
   EXPECT_FALSE(cache.Contains("1"));
 
   EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance("", "", "", "", first, "sqlite"); }), "<nothing thrown>");
-  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance("", "", "", "", path, "sqlite"); }),
-            "连接数据库失败no such SQLite database file: " + path);
+  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance("", "", "", "", path, "sqlite"); }), refused);
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST(SqliteCommands, FilesThatAreNoDatabaseFailWithOneLine) {
     int status;
     std::string part;
   } cases[] = {
-      {{"import", "--url", "sqlite://" + missing}, 1, "no such SQLite database file: " + missing},
-      {{"lint", "--url", "sqlite:notes.txt"}, 1, "file is not a database: " + (dir.path() / "notes.txt").string()},
+      {{"import", "--url", "sqlite://" + missing}, 1, "cannot be opened as an SQLite database: " + missing},
+      {{"lint", "--url", "sqlite:notes.txt"}, 1,
+       "cannot be opened as an SQLite database: " + (dir.path() / "notes.txt").string()},
       {{"import", "--url", "sqlite://host/x.db"}, 2, "a SQLite URL names a file, not a host"},
   };
   for (const auto& c : cases) {

@@ -36,6 +36,9 @@ class Postgres {
   std::string host() const { return "127.0.0.1"; }
   int port() const { return port_; }
   std::string portText() const { return std::to_string(port_); }
+  // The directory of the server's Unix socket, where the superuser logs in
+  // without a password.
+  std::string socketDir() const { return dir_->str() + "/server"; }
 
   // Runs SQL as the superuser in `database` (psql, stopping at the first
   // error). Returns the rows unaligned, tab-separated, without headers.

@@ -14,7 +14,8 @@ namespace vintrel::catalog {
 
 // Every function of the table, each named once.
 #define VINTREL_LIBPQ_FUNCTIONS(F)                                                                                   \
-  F(PQconnectdbParams) F(PQstatus) F(PQerrorMessage) F(PQfinish) F(PQexecParams) F(PQresultStatus)                  \
+  F(PQconnectdbParams) F(PQstatus) F(PQerrorMessage) F(PQfinish) F(PQsetnonblocking) F(PQsocket)                   \
+  F(PQsendQueryParams) F(PQflush) F(PQconsumeInput) F(PQisBusy) F(PQgetResult) F(PQresultStatus)                    \
   F(PQresultErrorMessage) F(PQclear) F(PQnfields) F(PQntuples) F(PQfname) F(PQgetisnull) F(PQgetvalue)              \
   F(PQgetlength) F(PQescapeIdentifier) F(PQescapeLiteral) F(PQfreemem)
 

@@ -465,7 +465,8 @@ void PostgresCatalog::AlterTableComment(std::string_view tableName, std::string_
 }
 
 std::shared_ptr<Catalog> MakePostgresCatalog(DbConn& conn) {
-  PgConnectParams params{{conn.User, conn.Pwd, conn.Host, conn.Port.empty() ? "5432" : conn.Port, conn.DbName},
+  PgConnectParams params{{conn.User, conn.Pwd, conn.Host.empty() ? "localhost" : conn.Host,
+                          conn.Port.empty() ? "5432" : conn.Port, conn.DbName},
                          conn.Schema.empty() ? "public" : conn.Schema};
   return std::make_shared<PostgresCatalog>(std::make_shared<PgSession>(std::move(params)));
 }

@@ -97,7 +97,8 @@ class PostgresCatalog : public Catalog {
 };
 
 // The maker registered for "postgres": a session opened with `conn`'s
-// fields (port 5432 and schema "public" when empty); `conn.orm` stays empty.
+// fields (host "localhost", port 5432 and schema "public" when empty);
+// `conn.orm` stays empty.
 std::shared_ptr<Catalog> MakePostgresCatalog(DbConn& conn);
 
 }  // namespace vintrel::catalog

@@ -325,6 +325,44 @@ TEST(PgClientLibrary, UnloadableLibraryFailsTheConnectionUntilItLoads) {
   EXPECT_EQ(ok["code"], 200) << ok.dump();
 }
 
+// A profile connects with what it holds, whatever the program's
+// environment offers: an empty password is none, so the login fails,
+// although PGPASSWORD, a password file (in the home directory or named by
+// PGPASSFILE) or a service file named by PGSERVICE holds the right one.
+TEST(PgProfileOnly, AnEmptyPasswordTakesNoneFromTheEnvironment) {
+  REQUIRE_POSTGRES();
+  TempDir home;
+  const std::string password = Postgres::kReaderPassword;
+  const fs::path passFile = home.path() / "passwords";
+  test::WriteFile(passFile, "*:*:*:" + std::string(Postgres::kReader) + ":" + password + "\n");
+  ::chmod(passFile.c_str(), 0600);
+  fs::copy_file(passFile, home.path() / ".pgpass");
+  const fs::path serviceFile = home.path() / "services.conf";
+  test::WriteFile(serviceFile, "[reading]\npassword=" + password + "\n");
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {"PGPASSWORD", {{"PGPASSWORD", password}}},
+      {".pgpass in the home directory", {{"HOME", home.str()}}},
+      {"PGPASSFILE", {{"PGPASSFILE", passFile.string()}}},
+      {"PGSERVICE", {{"PGSERVICEFILE", serviceFile.string()}, {"PGSERVICE", "reading"}}},
+  };
+  auto profile = [](const std::string& pwd) {
+    return Form({{"dbType", "postgres"}, {"user", Postgres::kReader}, {"pwd", pwd}, {"host", TestPostgres().host()},
+                 {"port", TestPostgres().portText()}, {"dbName", test::kPgDatabase}, {"schemaName", "shop"}});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app("", c.env);
+    Json refused = Json::parse(app.Post("/api/tools/testConn", profile("")).body, nullptr, false);
+    EXPECT_NE(refused.value("code", 200), 200) << refused.dump();
+    EXPECT_NE(refused.value("msg", "").find("no password supplied"), std::string::npos) << refused.dump();
+    Json given = Json::parse(app.Post("/api/tools/testConn", profile(password)).body, nullptr, false);
+    EXPECT_EQ(given.value("code", 0), 200) << given.dump();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,11 +1,14 @@
 // The PostgreSQL catalogue against a real PostgreSQL 15 with the fixture of
 // this folder: tables and columns as the server describes them, keys, the
 // create statement (run again in a fresh schema, it must give the same
-// catalogue), the comment change, paging and filters, connecting, and the
-// connection cache.
+// catalogue), the comment change, paging and filters, connecting, a server
+// that stops answering, and the connection cache.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <future>
 #include <set>
 #include <thread>
@@ -405,6 +408,44 @@ TEST(PgConnect, FailuresSayWhyAndNeverShowThePassword) {
                catalog::CatalogError);
 }
 
+// A host is a host name or an IP address: never the server's socket
+// directory (where the superuser logs in without a password), an abstract
+// socket or a list that ends in one. The user name is the profile's, never
+// the program's operating-system user.
+TEST(PgConnect, HostIsANameOrAnAddressAndTheUserIsGiven) {
+  REQUIRE_POSTGRES();
+  const std::string socketDir = TestPostgres().socketDir();
+  auto notAHost = [](const std::string& host) {
+    return std::string(catalog::kConnectFailed) + "a PostgreSQL host is a host name or an IP address, not \"" + host +
+           "\"";
+  };
+  struct Case {
+    std::string host, user, says;
+  } cases[] = {
+      {socketDir, "postgres", notAHost(socketDir)},
+      {"@" + socketDir, "postgres", notAHost("@" + socketDir)},
+      {TestPostgres().host() + "," + socketDir, "postgres", notAHost(TestPostgres().host() + "," + socketDir)},
+      {"localhost\n", Postgres::kUser, notAHost("localhost\n")},
+      {TestPostgres().host(), "", std::string(catalog::kConnectFailed) + "a PostgreSQL profile needs a user name"},
+  };
+  for (const auto& c : cases) {
+    catalog::DbConn conn = PgConn();
+    conn.Host = c.host;
+    conn.User = c.user;
+    conn.Pwd = "";
+    try {
+      conn.GetCatalog();
+      ADD_FAILURE() << c.host << " as " << c.user << " connected";
+    } catch (const catalog::CatalogError& e) {
+      EXPECT_EQ(e.what(), c.says);
+    }
+  }
+  // An empty host is this machine over TCP, where every login needs a password.
+  catalog::DbConn local = PgConn();
+  local.Host = "";
+  EXPECT_EQ(local.GetCatalog().ListAllTables(false).size(), 8u);
+}
+
 TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
   REQUIRE_POSTGRES();
   catalog::PgConnectParams params{{Postgres::kUser, Postgres::kPassword, TestPostgres().host(), TestPostgres().portText(),
@@ -418,6 +459,44 @@ TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
     EXPECT_NE(std::string(e.what()).find("statement timeout"), std::string::npos) << e.what();
   }
   EXPECT_EQ(session.Query("SELECT $1::text", {std::string("still there")}).rows[0][0], "still there");
+}
+
+// A server that took a statement and then stops answering (its process
+// stopped: TCP is still acknowledged, its own time-out cannot fire) fails
+// the statement at this side's deadline; a statement that waited for the
+// session meanwhile fails with it rather than waiting a deadline more (on
+// a new connection it would succeed), and the next statement opens a new
+// connection. The stopped server process is let go again a while after
+// the deadline, so that a session without one ends the wait instead of
+// hanging the test.
+TEST(PgConnect, AServerThatStopsAnsweringIsGivenUpAtTheDeadline) {
+  REQUIRE_POSTGRES();
+  catalog::PgConnectParams params{{Postgres::kUser, Postgres::kPassword, TestPostgres().host(), TestPostgres().portText(),
+                                  test::kPgDatabase, 1},
+                                 "shop"};
+  catalog::PgSession session(params);
+  const pid_t backend = std::stoi(*session.Query("SELECT pg_backend_pid()").rows[0][0]);
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0) << std::strerror(errno);
+  std::promise<void> answered;
+  std::thread release([&backend, done = answered.get_future()] {
+    done.wait_for(std::chrono::seconds(60));
+    ::kill(backend, SIGCONT);
+  });
+  auto ask = [&] {
+    try {
+      return *session.Query("SELECT 'answered'").rows[0][0];
+    } catch (const catalog::CatalogError& e) {
+      return std::string(e.what());
+    }
+  };
+  auto first = std::async(std::launch::async, ask), second = std::async(std::launch::async, ask);
+  const std::string gaveUp =
+      "the PostgreSQL server did not answer within " + std::to_string(1 + catalog::kAnswerMarginSeconds) + " seconds";
+  EXPECT_EQ(first.get(), gaveUp);
+  EXPECT_EQ(second.get(), gaveUp);
+  answered.set_value();
+  release.join();
+  EXPECT_EQ(session.Query("SELECT $1::text", {std::string("a new connection")}).rows[0][0], "a new connection");
 }
 
 // One libpq connection serves requests from many threads, one at a time,
