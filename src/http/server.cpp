@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "http/static_files.h"
 #include "http/worker_pool.h"
 
 namespace vintrel::http {
@@ -45,6 +47,10 @@ constexpr size_t kDrainLimit = 4 << 20;
 constexpr auto kSweepInterval = std::chrono::seconds(1);
 constexpr auto kIdleWorkerExit = std::chrono::seconds(30);
 constexpr size_t kDescriptorsForFiles = 256;
+// Files on disk are sent in pieces of this size, read on a few threads of
+// their own so that handlers waiting on databases never hold them up.
+constexpr size_t kFilePiece = 64 << 10;
+constexpr size_t kFileThreads = 4;
 
 // Addresses of IPv4 clients reaching an IPv6 socket come as ::ffff:a.b.c.d;
 // they count as the IPv4 address.
@@ -140,6 +146,7 @@ struct Shared {
   const Router& router;
   const ServerOptions& options;
   WorkerPool& workers;
+  WorkerPool& files;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -281,13 +288,21 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = reader_->KeepAlive();
     version_ = reader_->Version();
     request_ = reader_->Take();
+    // Files on disk are looked up, opened and read on the file threads,
+    // whatever the program answers at once: a slow or odd file never holds
+    // up an I/O thread.
+    if (shared_.router.ServesFromDisk(request_)) return RunOn(shared_.files);
     const auto& onIo = shared_.options.answersOnIoThread;
     if (onIo && onIo(request_)) {
       RunHandler();
       Respond();
       return;
     }
-    bool queued = shared_.workers.Submit([self = shared_from_this()]() mutable {
+    RunOn(shared_.workers);
+  }
+
+  void RunOn(WorkerPool& pool) {
+    bool queued = pool.Submit([self = shared_from_this()]() mutable {
       self->RunHandler();
       IoThread& io = self->io_;
       asio::post(io.ctx, [s = std::move(self)] { s->Respond(); });
@@ -320,11 +335,55 @@ class Session : public std::enable_shared_from_this<Session> {
       return Refuse(500, version_);
     }
     if (Clock::now() >= writeDeadline_) return Close();
-    Send(std::move(*head), AnswerBody(reply_), keepAlive_ ? Then::NextRequest : Then::Close);
+    Then then = keepAlive_ ? Then::NextRequest : Then::Close;
+    file_ = AnswerFile(reply_);
+    fileLeft_ = file_ ? file_->length() : 0;
+    if (fileLeft_ == 0) return Send(std::move(*head), AnswerBody(reply_), then);
+    // The head goes out with the file's first piece.
+    out_ = std::move(*head);
+    body_ = {};
+    sent_ = 0;
+    then_ = then;
+    ReadFilePiece();
+  }
+
+  // Reads the next piece of the answer's file on a file thread and writes it
+  // from here. A piece is read only once the previous one is written, so a
+  // connection holds one piece at most, however large the file and however
+  // slowly the client reads.
+  void ReadFilePiece() {
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kFilePiece);
+    // Each piece must go out within the progress time-out: a client that
+    // reads steadily keeps its connection however long the file takes.
+    deadline_ = std::min(Clock::now() + shared_.options.writeProgressTimeout, writeDeadline_);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(fileLeft_, kFilePiece));
+    bool queued = shared_.files.Submit([self = shared_from_this(), n]() mutable {
+      bool read = self->file_->ReadNext(self->piece_.get(), n);
+      IoThread& io = self->io_;
+      asio::post(io.ctx, [s = std::move(self), n, read] { s->OnFilePiece(n, read); });
+    });
+    if (!queued) Close();
+  }
+
+  void OnFilePiece(size_t n, bool read) {
+    if (!read) {
+      // The head promised more bytes than the file now holds.
+      VLOG_ERROR(log::Shared(), "sending a file to ", peer_, ": it could not be read to its end");
+      return Close();
+    }
+    fileLeft_ -= n;
+    if (sent_ == out_.size() + body_.size()) {  // the head went out already
+      out_.clear();
+      sent_ = 0;
+    }
+    body_ = std::string_view(piece_.get(), n);
+    WriteMore();
   }
 
   void Refuse(int status, unsigned version = 11) {
     reader_.reset();
+    file_.reset();
+    fileLeft_ = 0;
     writeDeadline_ = Clock::now() + kRefusalWindow;
     Send(RefusalBytes(status, version), {}, Then::Drain);
   }
@@ -340,7 +399,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void WriteMore() {
     for (;;) {
       size_t total = out_.size() + body_.size();
-      if (sent_ == total) return AfterWrite();
+      if (sent_ == total) return fileLeft_ > 0 ? ReadFilePiece() : AfterWrite();
       auto now = Clock::now();
       if (now >= writeDeadline_) return Close();
       std::array<asio::const_buffer, 2> parts;
@@ -373,6 +432,8 @@ class Session : public std::enable_shared_from_this<Session> {
         return WaitForBytes();
       case Then::NextRequest:
         reply_ = Reply{};
+        file_.reset();
+        piece_.reset();
         out_.clear();
         if (buffer_.size() == 0) return AwaitRequest();
         // A pipelined request is parsed from a fresh call: answering one
@@ -425,6 +486,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string_view body_;
   size_t sent_ = 0;
   Then then_ = Then::Close;
+  std::shared_ptr<FileBody> file_;  // the answer's file, while it is sent
+  uint64_t fileLeft_ = 0;           // its bytes not yet read
+  std::unique_ptr<char[]> piece_;   // the piece of it being written
 };
 
 void IoThread::Link(Session* s) {
@@ -518,8 +582,9 @@ struct Server::Impl {
       : router(std::move(r)),
         options(std::move(o)),
         workers(options.maxWorkers, kIdleWorkerExit),
+        files(kFileThreads, kIdleWorkerExit),
         admissions(options),
-        shared{*router, options, workers} {
+        shared{*router, options, workers, files} {
     unsigned n = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
     n = std::clamp(n, 1u, 16u);
     for (unsigned i = 0; i < n; ++i) io.push_back(std::make_unique<IoThread>());
@@ -530,6 +595,7 @@ struct Server::Impl {
   std::shared_ptr<const Router> router;
   ServerOptions options;
   WorkerPool workers;
+  WorkerPool files;
   Admissions admissions;
   Shared shared;
   std::vector<std::unique_ptr<IoThread>> io;

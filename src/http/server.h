@@ -4,8 +4,11 @@
 // per processor. Handlers that may block (they reach the store, a target
 // database, the vendor service or write files) run on a separate pool of
 // worker threads, so a long import or export never holds up other requests;
-// answers the program makes from memory or small files are made on the I/O
-// thread at once.
+// answers the program makes from memory are made on the I/O thread at once.
+// Files of a mount on disk are found, opened and read on a few file threads
+// of their own, and sent in pieces of 64 KiB, the next read only once the
+// previous piece is written: a connection holds one piece at most, whatever
+// the file's size or the client's pace.
 //
 // Limits, all answered before anything is buffered beyond them:
 //  - time: a request (idle wait, headers and body) must arrive within the
@@ -43,7 +46,8 @@ struct ServerOptions {
   size_t loopbackReserve = 512;
   unsigned ioThreads = 0;      // 0: one per processor
   size_t maxWorkers = 64;
-  // Requests answered on the I/O thread; every other one goes to a worker.
+  // Requests answered on the I/O thread; every other one goes to a worker
+  // (files of a mount on disk go to the file threads either way).
   // Must only say yes to handlers that never wait on anything slow.
   std::function<bool(const Request&)> answersOnIoThread;
 };
