@@ -18,7 +18,11 @@
 //  - size: see RequestLimits (431, 414, 413); malformed requests get 400;
 //  - connections: at most `perAddressConnections` from one client address,
 //    `maxConnections` in all, of which the last `loopbackReserve` only for
-//    this machine's own addresses; connections over a cap are closed at once.
+//    the browser on this machine (127.0.0.1 and ::1; other loopback
+//    addresses count as any other). A newcomer that meets a cap takes the
+//    place of the connection under that cap that has waited longest for its
+//    next request, which is closed; when every connection in its way is at
+//    work, the newcomer is closed at once.
 #pragma once
 
 #include <chrono>

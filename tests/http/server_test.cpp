@@ -1,9 +1,9 @@
 // The server of the real program over loopback: hostile requests are refused
 // with their status while the process stays up, connections from one client
-// cannot lock out others, a client that stops reading is cut off, slow
-// handlers do not hold up other requests, and generated files are sent in
-// pieces (memory stays bounded whatever the file's size) and only when they
-// are regular files.
+// cannot lock out others nor anyone lock out the browser on this machine, a
+// client that stops reading is cut off, slow handlers do not hold up other
+// requests, and generated files are sent in pieces (memory stays bounded
+// whatever the file's size) and only when they are regular files.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -46,6 +46,24 @@ void RaiseDescriptorLimit() {
   ::getrlimit(RLIMIT_NOFILE, &rl);
   rl.rlim_cur = rl.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+// What the server answers on a new connection to `host` made from `from`,
+// read until it closes; empty when it closed without a word.
+std::string AnswerAt(const std::string& host, int port, const std::string& from, const std::string& bytes) {
+  int fd = ConnectFrom(host, port, from);
+  if (fd < 0) return "connect failed: " + std::string(std::strerror(errno));
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  std::string raw;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 10'000) > 0) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return raw;
 }
 
 // The resident memory of a process, from /proc.
@@ -224,6 +242,48 @@ TEST(Connections, SlowHandlersDoNotHoldUpOtherRequests) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   for (int fd : waiting) ::close(fd);
   ::close(peer);
+}
+
+// The browser on this machine (127.0.0.1, ::1) gets in however many
+// connections other clients hold: idle ones make room for it, and the reserve
+// keeps slots that connections from any other address, other loopback
+// addresses included, cannot take.
+TEST(Connections, TheOwnBrowserIsAdmittedWhateverOthersHold) {
+  RaiseDescriptorLimit();
+  std::vector<std::string> otherLoopback;
+  for (int i = 2; i <= 41; ++i) otherLoopback.push_back("127.0.0." + std::to_string(i));
+  struct Case {
+    std::string name;
+    std::vector<std::string> holders;  // each holds `perHolder` connections
+    int perHolder;
+    bool atWork;                        // mid-request rather than idle
+    std::vector<std::string> newcomers;  // source addresses that must be answered
+  } cases[] = {
+      {"130 idle connections from 127.0.0.1 itself", {"127.0.0.1"}, 130, false, {"127.0.0.1"}},
+      {"40 other loopback addresses, 128 idle connections each",
+       otherLoopback, 128, false, {"127.0.0.1", "::1", "127.0.0.42"}},
+      {"40 other loopback addresses, 128 connections each in the middle of a request",
+       otherLoopback, 128, true, {"127.0.0.1", "::1"}},
+  };
+  for (const auto& c : cases) {
+    App app;
+    std::vector<int> held;
+    for (const auto& from : c.holders) {
+      for (int i = 0; i < c.perHolder; ++i) {
+        int fd = ConnectFrom("127.0.0.1", app.port(), from);
+        ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(errno);
+        if (c.atWork) ::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+        held.push_back(fd);
+      }
+    }
+    for (const auto& from : c.newcomers) {
+      std::string host = from == "::1" ? "::1" : "127.0.0.1";
+      std::string raw = AnswerAt(host, app.port(), from == "::1" ? "" : from,
+                                 "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+      EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 ")) << c.name << ", newcomer from " << from << ": " << raw.substr(0, 80);
+    }
+    for (int fd : held) ::close(fd);
+  }
 }
 
 // A FIFO (or anything else that is not a regular file) under app_gen is not
