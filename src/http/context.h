@@ -1,12 +1,14 @@
 // The request context handed to middleware and handlers.
 //
 // A request is read completely before its handlers run; the answer is built
-// in memory and written once the handler chain returns. Nothing here exposes
+// in memory and written once the handler chain returns, except a file on
+// disk, which the answer carries open and the server sends in pieces. Nothing here exposes
 // the network library, so handlers and services compile without it.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include "http/linked.h"
 
 namespace vintrel::http {
+
+class FileBody;  // static_files.h
 
 // Header list with case-insensitive names, kept in insertion order.
 class Headers {
@@ -48,6 +52,8 @@ struct Reply {
   std::string body;
   // Static data sent instead of `body` (files carried in the program).
   std::optional<std::string_view> view;
+  // An open file sent instead of `body` (files on disk), read in pieces.
+  std::shared_ptr<FileBody> file;
   bool written = false;      // an answer was produced
   bool omitBody = false;     // HEAD: send the headers and Content-Length only
 };

@@ -69,6 +69,16 @@ void Router::Dispatch(Context& c) const {
   NotFound(c);
 }
 
+bool Router::ServesFromDisk(const Request& req) const {
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  for (const auto& mount : mounts_) {
+    if (req.path.size() > mount.prefix.size() && req.path.starts_with(mount.prefix) &&
+        req.path[mount.prefix.size()] == '/')
+      return mount.root->OnDisk() && !routes_.contains(req.method + " " + req.path);
+  }
+  return false;
+}
+
 void Router::Handle(Request& req, Reply& res) const {
   Context c(req, res);
   res.omitBody = req.method == "HEAD";

@@ -35,6 +35,10 @@ class Router {
   // Runs the chain for one request and fills the reply.
   void Handle(Request& req, Reply& res) const;
 
+  // True when `req` is answered from a directory on disk: a GET or HEAD
+  // under the prefix of a mount whose files are on disk.
+  bool ServesFromDisk(const Request& req) const;
+
  private:
   void Dispatch(Context& c) const;
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +27,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "http/static_files.h"
 #include "http/worker_pool.h"
 
 namespace vintrel::http {
@@ -45,6 +48,10 @@ constexpr size_t kDrainLimit = 4 << 20;
 constexpr auto kSweepInterval = std::chrono::seconds(1);
 constexpr auto kIdleWorkerExit = std::chrono::seconds(30);
 constexpr size_t kDescriptorsForFiles = 256;
+// Files on disk are sent in pieces of this size, read on a few threads of
+// their own so that handlers waiting on databases never hold them up.
+constexpr size_t kFilePiece = 64 << 10;
+constexpr size_t kFileThreads = 4;
 
 // Addresses of IPv4 clients reaching an IPv6 socket come as ::ffff:a.b.c.d;
 // they count as the IPv4 address.
@@ -58,37 +65,152 @@ std::string WithPort(const asio::ip::address& a, uint16_t port) {
   return (a.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-// Connections per client address and in all.
+// The addresses a browser on this machine reaches the program's own link
+// from. Other loopback addresses (127.0.0.2 ...) are as open to any local
+// program, but no browser picks them by itself.
+bool IsOwnBrowserAddress(const asio::ip::address& a) {
+  if (a.is_v4()) return a.to_v4() == asio::ip::address_v4::loopback();
+  return a.to_v6() == asio::ip::address_v6::loopback();
+}
+
+class Slot;
+
+// Intrusive list of idle slots, the longest idle first.
+struct IdleLinks {
+  Slot* prev = nullptr;
+  Slot* next = nullptr;
+};
+
+class IdleList {
+ public:
+  explicit IdleList(IdleLinks Slot::*links) : links_(links) {}
+  Slot* front() const { return head_; }
+  void PushBack(Slot* s);
+  void Remove(Slot* s);
+
+ private:
+  IdleLinks Slot::*links_;
+  Slot* head_ = nullptr;
+  Slot* tail_ = nullptr;
+};
+
+// One admitted connection, as the admissions see it.
+class Slot {
+ public:
+  Slot(asio::ip::address a, bool own) : address(a), ownBrowser(own) {}
+  const asio::ip::address address;
+  const bool ownBrowser;  // from 127.0.0.1 or ::1: may use the reserve
+  // Ends the connection from any thread; set before the slot first idles.
+  std::function<void()> close;
+
+ private:
+  friend class Admissions;
+  friend class IdleList;
+  // Guarded by the admissions' lock.
+  bool counted = true;
+  bool idle = false;
+  IdleLinks everyIdle;     // in the list of every idle connection
+  IdleLinks addressIdle;   // in the list of its address's idle connections
+};
+
+void IdleList::PushBack(Slot* s) {
+  IdleLinks& l = s->*links_;
+  l.prev = tail_;
+  l.next = nullptr;
+  if (tail_) (tail_->*links_).next = s;
+  else head_ = s;
+  tail_ = s;
+}
+
+void IdleList::Remove(Slot* s) {
+  IdleLinks& l = s->*links_;
+  if (l.prev) (l.prev->*links_).next = l.next;
+  else head_ = l.next;
+  if (l.next) (l.next->*links_).prev = l.prev;
+  else tail_ = l.prev;
+  l.prev = l.next = nullptr;
+}
+
+// Connections per client address and in all. A connection waiting for its
+// next request (idle) holds its place only until a newcomer needs it: at a
+// cap, the longest idle connection under that cap is closed to admit the
+// newcomer, so idle holders never lock anyone out. Connections at work are
+// never closed for another; against them the reserve keeps the last slots
+// for the browser on this machine (127.0.0.1, ::1), which other addresses,
+// other loopback addresses included, cannot take.
 class Admissions {
  public:
   explicit Admissions(const ServerOptions& o)
-      : total_(o.maxConnections), perAddress_(o.perAddressConnections), loopbackReserve_(o.loopbackReserve) {}
+      : total_(o.maxConnections), perAddress_(o.perAddressConnections), reserve_(o.loopbackReserve) {}
 
   void LimitTotal(size_t total) { total_ = std::min(total_, total); }
 
-  // True when one more connection from `a` fits; it is then counted.
-  bool Admit(const asio::ip::address& a) {
+  // Counts one more connection from `a` and answers its slot, after closing
+  // the idle connection that stands in its way; nothing when only
+  // connections at work stand in its way.
+  std::unique_ptr<Slot> Admit(const asio::ip::address& a) {
+    bool own = IsOwnBrowserAddress(a);
+    auto slot = std::make_unique<Slot>(a, own);
+    std::function<void()> closeVictim;
+    {
+      std::lock_guard lock(mu_);
+      PerAddress& mine = byAddress_[a];
+      Slot* victim = nullptr;
+      bool full = true;
+      if (mine.connections >= perAddress_) {
+        victim = mine.idle.front();
+      } else if (!own && others_ >= OthersCap()) {
+        victim = LongestIdle([](const Slot& s) { return !s.ownBrowser; });
+      } else if (count_ >= total_) {
+        victim = everyIdle_.front();
+      } else {
+        full = false;
+      }
+      if (full && !victim) {
+        if (mine.connections == 0) byAddress_.erase(a);
+        return nullptr;
+      }
+      if (victim) {
+        closeVictim = std::move(victim->close);
+        Uncount(*victim);
+      }
+      ++byAddress_[a].connections;  // `mine` may be gone with the victim's address
+      ++count_;
+      if (!own) ++others_;
+    }
+    if (closeVictim) closeVictim();
+    return slot;
+  }
+
+  // The connection waits for its next request: from now on it may be closed
+  // to admit another.
+  void Idle(Slot& s) {
     std::lock_guard lock(mu_);
-    // Addresses of other machines leave the last slots to this machine, so
-    // the user's own browser still gets in.
-    size_t cap = a.is_loopback() ? total_ : (total_ > loopbackReserve_ ? total_ - loopbackReserve_ : 0);
-    if (count_ >= cap) return false;
-    size_t& n = byAddress_[a];
-    if (n >= perAddress_) return false;
-    ++n;
-    ++count_;
+    if (!s.counted || s.idle) return;
+    s.idle = true;
+    everyIdle_.PushBack(&s);
+    byAddress_[s.address].idle.PushBack(&s);
+  }
+
+  // The connection received bytes. False when it was closed to admit
+  // another meanwhile; it must then end.
+  bool Busy(Slot& s) {
+    std::lock_guard lock(mu_);
+    if (!s.counted) return false;
+    Unidle(s);
     return true;
   }
 
-  void Release(const asio::ip::address& a) {
+  void Release(Slot& s) {
     std::lock_guard lock(mu_);
-    auto it = byAddress_.find(a);
-    if (it == byAddress_.end()) return;
-    if (--it->second == 0) byAddress_.erase(it);
-    --count_;
+    if (s.counted) Uncount(s);
   }
 
  private:
+  struct PerAddress {
+    size_t connections = 0;
+    IdleList idle{&Slot::addressIdle};
+  };
   struct Hash {
     size_t operator()(const asio::ip::address& a) const {
       if (a.is_v4()) return std::hash<uint32_t>()(a.to_v4().to_uint());
@@ -96,26 +218,60 @@ class Admissions {
       return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     }
   };
+
+  size_t OthersCap() const { return total_ > reserve_ ? total_ - reserve_ : 0; }
+
+  // The longest idle connection `wanted` accepts. The ones skipped are the
+  // own browser's, no more than its two addresses may hold.
+  template <class Pred>
+  Slot* LongestIdle(Pred wanted) const {
+    for (Slot* s = everyIdle_.front(); s; s = s->everyIdle.next)
+      if (wanted(*s)) return s;
+    return nullptr;
+  }
+
+  void Unidle(Slot& s) {
+    if (!s.idle) return;
+    s.idle = false;
+    everyIdle_.Remove(&s);
+    byAddress_[s.address].idle.Remove(&s);
+  }
+
+  void Uncount(Slot& s) {
+    Unidle(s);
+    s.counted = false;
+    --count_;
+    if (!s.ownBrowser) --others_;
+    auto it = byAddress_.find(s.address);
+    if (it != byAddress_.end() && --it->second.connections == 0) byAddress_.erase(it);
+  }
+
   std::mutex mu_;
-  size_t total_, perAddress_, loopbackReserve_;
+  size_t total_, perAddress_, reserve_;
   size_t count_ = 0;
-  std::unordered_map<asio::ip::address, size_t, Hash> byAddress_;
+  size_t others_ = 0;  // connections not from the own browser's addresses
+  IdleList everyIdle_{&Slot::everyIdle};
+  std::unordered_map<asio::ip::address, PerAddress, Hash> byAddress_;
 };
 
 // One counted connection; gives its slot back when dropped.
 class Admission {
  public:
-  Admission(Admissions& owner, asio::ip::address a) : owner_(&owner), address_(a) {}
-  Admission(Admission&& o) noexcept : owner_(std::exchange(o.owner_, nullptr)), address_(o.address_) {}
+  Admission(Admissions& owner, std::unique_ptr<Slot> slot) : owner_(&owner), slot_(std::move(slot)) {}
+  Admission(Admission&& o) noexcept : owner_(std::exchange(o.owner_, nullptr)), slot_(std::move(o.slot_)) {}
   Admission& operator=(Admission&&) = delete;
   ~Admission() {
-    if (owner_) owner_->Release(address_);
+    if (owner_) owner_->Release(*slot_);
   }
-  const asio::ip::address& address() const { return address_; }
+  const asio::ip::address& address() const { return slot_->address; }
+  // Sets how the connection is ended when it is closed for another.
+  void OnClosedForAnother(std::function<void()> close) { slot_->close = std::move(close); }
+  void Idle() { owner_->Idle(*slot_); }
+  bool Busy() { return owner_->Busy(*slot_); }
 
  private:
   Admissions* owner_;
-  asio::ip::address address_;
+  std::unique_ptr<Slot> slot_;
 };
 
 class Session;
@@ -140,6 +296,7 @@ struct Shared {
   const Router& router;
   const ServerOptions& options;
   WorkerPool& workers;
+  WorkerPool& files;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -156,6 +313,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Start() {
     io_.Link(this);
+    admission_.OnClosedForAnother([ctx = &io_.ctx, weak = weak_from_this()] {
+      asio::post(*ctx, [weak] {
+        if (auto self = weak.lock()) self->Close();
+      });
+    });
     error_code ec;
     socket_.non_blocking(true, ec);
     if (ec) return Close();
@@ -185,6 +347,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     buffer_.shrink_to_fit();  // an idle connection keeps no buffer
+    admission_.Idle();
+    idle_ = true;
     WaitForBytes();
   }
 
@@ -200,6 +364,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnLeadBytes(const error_code& ec, size_t n) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return Close();
+    if (idle_) {
+      idle_ = false;
+      if (!admission_.Busy()) return Close();  // it was closed for a newcomer meanwhile
+    }
     if (!Take(std::string_view(lead_.data(), n))) return;
     // A full lead buffer means more is likely waiting: read it in large pieces.
     if (n == lead_.size()) ReadMore();
@@ -281,13 +449,21 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = reader_->KeepAlive();
     version_ = reader_->Version();
     request_ = reader_->Take();
+    // Files on disk are looked up, opened and read on the file threads,
+    // whatever the program answers at once: a slow or odd file never holds
+    // up an I/O thread.
+    if (shared_.router.ServesFromDisk(request_)) return RunOn(shared_.files);
     const auto& onIo = shared_.options.answersOnIoThread;
     if (onIo && onIo(request_)) {
       RunHandler();
       Respond();
       return;
     }
-    bool queued = shared_.workers.Submit([self = shared_from_this()]() mutable {
+    RunOn(shared_.workers);
+  }
+
+  void RunOn(WorkerPool& pool) {
+    bool queued = pool.Submit([self = shared_from_this()]() mutable {
       self->RunHandler();
       IoThread& io = self->io_;
       asio::post(io.ctx, [s = std::move(self)] { s->Respond(); });
@@ -320,11 +496,55 @@ class Session : public std::enable_shared_from_this<Session> {
       return Refuse(500, version_);
     }
     if (Clock::now() >= writeDeadline_) return Close();
-    Send(std::move(*head), AnswerBody(reply_), keepAlive_ ? Then::NextRequest : Then::Close);
+    Then then = keepAlive_ ? Then::NextRequest : Then::Close;
+    file_ = AnswerFile(reply_);
+    fileLeft_ = file_ ? file_->length() : 0;
+    if (fileLeft_ == 0) return Send(std::move(*head), AnswerBody(reply_), then);
+    // The head goes out with the file's first piece.
+    out_ = std::move(*head);
+    body_ = {};
+    sent_ = 0;
+    then_ = then;
+    ReadFilePiece();
+  }
+
+  // Reads the next piece of the answer's file on a file thread and writes it
+  // from here. A piece is read only once the previous one is written, so a
+  // connection holds one piece at most, however large the file and however
+  // slowly the client reads.
+  void ReadFilePiece() {
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kFilePiece);
+    // Each piece must go out within the progress time-out: a client that
+    // reads steadily keeps its connection however long the file takes.
+    deadline_ = std::min(Clock::now() + shared_.options.writeProgressTimeout, writeDeadline_);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(fileLeft_, kFilePiece));
+    bool queued = shared_.files.Submit([self = shared_from_this(), n]() mutable {
+      bool read = self->file_->ReadNext(self->piece_.get(), n);
+      IoThread& io = self->io_;
+      asio::post(io.ctx, [s = std::move(self), n, read] { s->OnFilePiece(n, read); });
+    });
+    if (!queued) Close();
+  }
+
+  void OnFilePiece(size_t n, bool read) {
+    if (!read) {
+      // The head promised more bytes than the file now holds.
+      VLOG_ERROR(log::Shared(), "sending a file to ", peer_, ": it could not be read to its end");
+      return Close();
+    }
+    fileLeft_ -= n;
+    if (sent_ == out_.size() + body_.size()) {  // the head went out already
+      out_.clear();
+      sent_ = 0;
+    }
+    body_ = std::string_view(piece_.get(), n);
+    WriteMore();
   }
 
   void Refuse(int status, unsigned version = 11) {
     reader_.reset();
+    file_.reset();
+    fileLeft_ = 0;
     writeDeadline_ = Clock::now() + kRefusalWindow;
     Send(RefusalBytes(status, version), {}, Then::Drain);
   }
@@ -340,7 +560,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void WriteMore() {
     for (;;) {
       size_t total = out_.size() + body_.size();
-      if (sent_ == total) return AfterWrite();
+      if (sent_ == total) return fileLeft_ > 0 ? ReadFilePiece() : AfterWrite();
       auto now = Clock::now();
       if (now >= writeDeadline_) return Close();
       std::array<asio::const_buffer, 2> parts;
@@ -373,6 +593,8 @@ class Session : public std::enable_shared_from_this<Session> {
         return WaitForBytes();
       case Then::NextRequest:
         reply_ = Reply{};
+        file_.reset();
+        piece_.reset();
         out_.clear();
         if (buffer_.size() == 0) return AwaitRequest();
         // A pipelined request is parsed from a fresh call: answering one
@@ -425,6 +647,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string_view body_;
   size_t sent_ = 0;
   Then then_ = Then::Close;
+  bool idle_ = false;  // waiting for a request, as the admissions know
+  std::shared_ptr<FileBody> file_;  // the answer's file, while it is sent
+  uint64_t fileLeft_ = 0;           // its bytes not yet read
+  std::unique_ptr<char[]> piece_;   // the piece of it being written
 };
 
 void IoThread::Link(Session* s) {
@@ -518,8 +744,9 @@ struct Server::Impl {
       : router(std::move(r)),
         options(std::move(o)),
         workers(options.maxWorkers, kIdleWorkerExit),
+        files(kFileThreads, kIdleWorkerExit),
         admissions(options),
-        shared{*router, options, workers} {
+        shared{*router, options, workers, files} {
     unsigned n = options.ioThreads ? options.ioThreads : std::thread::hardware_concurrency();
     n = std::clamp(n, 1u, 16u);
     for (unsigned i = 0; i < n; ++i) io.push_back(std::make_unique<IoThread>());
@@ -530,6 +757,7 @@ struct Server::Impl {
   std::shared_ptr<const Router> router;
   ServerOptions options;
   WorkerPool workers;
+  WorkerPool files;
   Admissions admissions;
   Shared shared;
   std::vector<std::unique_ptr<IoThread>> io;
@@ -558,9 +786,9 @@ void Server::Impl::Accept(tcp::acceptor& acceptor) {
     error_code e;
     auto peer = socket.remote_endpoint(e);
     if (e) return;
-    auto address = Normalized(peer.address());
-    if (!admissions.Admit(address)) return;  // over a cap: the socket closes here
-    Admission admission(admissions, address);
+    auto slot = admissions.Admit(Normalized(peer.address()));
+    if (!slot) return;  // over a cap: the socket closes here
+    Admission admission(admissions, std::move(slot));
     socket.set_option(tcp::no_delay(true), e);
     asio::post(target.ctx, [this, &target, socket = std::move(socket), admission = std::move(admission)]() mutable {
       std::make_shared<Session>(target, shared, std::move(socket), std::move(admission))->Start();

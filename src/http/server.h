@@ -4,8 +4,11 @@
 // per processor. Handlers that may block (they reach the store, a target
 // database, the vendor service or write files) run on a separate pool of
 // worker threads, so a long import or export never holds up other requests;
-// answers the program makes from memory or small files are made on the I/O
-// thread at once.
+// answers the program makes from memory are made on the I/O thread at once.
+// Files of a mount on disk are found, opened and read on a few file threads
+// of their own, and sent in pieces of 64 KiB, the next read only once the
+// previous piece is written: a connection holds one piece at most, whatever
+// the file's size or the client's pace.
 //
 // Limits, all answered before anything is buffered beyond them:
 //  - time: a request (idle wait, headers and body) must arrive within the
@@ -15,7 +18,11 @@
 //  - size: see RequestLimits (431, 414, 413); malformed requests get 400;
 //  - connections: at most `perAddressConnections` from one client address,
 //    `maxConnections` in all, of which the last `loopbackReserve` only for
-//    this machine's own addresses; connections over a cap are closed at once.
+//    the browser on this machine (127.0.0.1 and ::1; other loopback
+//    addresses count as any other). A newcomer that meets a cap takes the
+//    place of the connection under that cap that has waited longest for its
+//    next request, which is closed; when every connection in its way is at
+//    work, the newcomer is closed at once.
 #pragma once
 
 #include <chrono>
@@ -43,7 +50,8 @@ struct ServerOptions {
   size_t loopbackReserve = 512;
   unsigned ioThreads = 0;      // 0: one per processor
   size_t maxWorkers = 64;
-  // Requests answered on the I/O thread; every other one goes to a worker.
+  // Requests answered on the I/O thread; every other one goes to a worker
+  // (files of a mount on disk go to the file threads either way).
   // Must only say yes to handlers that never wait on anything slow.
   std::function<bool(const Request&)> answersOnIoThread;
 };

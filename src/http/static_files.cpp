@@ -36,8 +36,11 @@ bool IsBinaryByte(unsigned char b) {
   return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F);
 }
 
+// Bytes of a file's start that content sniffing looks at.
+constexpr size_t kSniffBytes = 512;
+
 std::string Sniff(std::string_view head) {
-  head = head.substr(0, 512);
+  head = head.substr(0, kSniffBytes);
   std::string_view t = head;
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
     t.remove_prefix(1);
@@ -84,6 +87,109 @@ std::string ContentTypeFor(std::string_view name, std::string_view head) {
 
 std::string FileRoot::ContentType(std::string_view rel, std::string_view head) const { return ContentTypeFor(rel, head); }
 
+// ---- files on disk -----------------------------------------------------------
+
+namespace {
+
+bool SeekTo(int fd, uint64_t pos) {
+#ifdef _WIN32
+  return ::_lseeki64(fd, static_cast<__int64>(pos), SEEK_SET) >= 0;
+#else
+  return ::lseek(fd, static_cast<off_t>(pos), SEEK_SET) >= 0;
+#endif
+}
+
+// Reads until `n` bytes are in or the file ends: the count read, or nothing
+// on an error.
+std::optional<size_t> ReadUpTo(int fd, char* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    auto r = ::read(fd, buf + got, static_cast<unsigned>(std::min<size_t>(n - got, 1u << 30)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return std::nullopt;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+}  // namespace
+
+FileBody::FileBody(int fd, uint64_t size) : fd_(fd), size_(size), length_(size) {}
+
+FileBody::~FileBody() { ::close(fd_); }
+
+void FileBody::Select(uint64_t offset, uint64_t length) {
+  offset_ = std::min(offset, size_);
+  length_ = std::min(length, size_ - offset_);
+  done_ = 0;
+  positioned_ = false;
+}
+
+std::optional<std::string> FileBody::ReadHead(size_t n) {
+  positioned_ = false;
+  if (!SeekTo(fd_, 0)) return std::nullopt;
+  std::string head(n, '\0');
+  auto got = ReadUpTo(fd_, head.data(), n);
+  if (!got) return std::nullopt;
+  head.resize(*got);
+  return head;
+}
+
+bool FileBody::ReadNext(char* buf, size_t n) {
+  if (n > length_ - done_) return false;
+  if (!positioned_) {
+    if (!SeekTo(fd_, offset_ + done_)) return false;
+    positioned_ = true;
+  }
+  auto got = ReadUpTo(fd_, buf, n);
+  if (!got || *got != n) {
+    positioned_ = false;
+    return false;
+  }
+  done_ += n;
+  return true;
+}
+
+std::optional<OpenedPath> OpenRegularFile(const std::string& path, bool allowDirectory) {
+#ifdef _WIN32
+  // Windows opens no directory as a file: a directory is told by its stat.
+  // (Its file system holds no FIFOs, so an open here does not wait either.)
+  if (struct stat st {}; allowDirectory && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return OpenedPath{FileStat{true, 0, st.st_mtime}, nullptr};
+#endif
+  // Non-blocking, so that opening a FIFO does not wait for a writer: the type
+  // is checked on the open descriptor, which no rename can swap afterwards.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#ifdef O_NOCTTY
+  flags |= O_NOCTTY;
+#endif
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  bool isDir = false;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok) {
+    isDir = S_ISDIR(st.st_mode);
+    ok = S_ISREG(st.st_mode) || (allowDirectory && isDir);
+  }
+#ifndef _WIN32
+  // Reads of a regular file never wait; the flag is cleared all the same, so
+  // the descriptor reads as any other file would.
+  if (ok && !isDir) {
+    int fl = ::fcntl(fd, F_GETFL);
+    ok = fl >= 0 && ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
+  }
+#endif
+  if (!ok || isDir) {
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return OpenedPath{FileStat{true, 0, st.st_mtime}, nullptr};
+  }
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  return OpenedPath{FileStat{false, size, st.st_mtime}, std::make_shared<FileBody>(fd, size)};
+}
+
 namespace {
 
 // ---- embedded tree ----------------------------------------------------------
@@ -109,16 +215,11 @@ class EmbeddedRoot : public FileRoot {
     dirs_.insert("");
   }
 
-  std::optional<FileStat> Stat(std::string_view rel) const override {
-    if (auto it = files_.find(std::string(rel)); it != files_.end()) return FileStat{false, it->second.data.size(), {}};
-    if (dirs_.count(std::string(rel))) return FileStat{true, 0, {}};
+  std::optional<Loaded> Load(std::string_view rel) const override {
+    if (auto it = files_.find(std::string(rel)); it != files_.end())
+      return Loaded{FileStat{false, it->second.data.size(), {}}, it->second.data, nullptr, {}};
+    if (dirs_.count(std::string(rel))) return Loaded{FileStat{true, 0, {}}, {}, nullptr, {}};
     return std::nullopt;
-  }
-
-  std::optional<std::string_view> Read(std::string_view rel, std::string&) const override {
-    auto it = files_.find(std::string(rel));
-    if (it == files_.end()) return std::nullopt;
-    return it->second.data;
   }
 
   std::vector<std::string> List(std::string_view rel) const override {
@@ -169,52 +270,20 @@ class DiskRoot : public FileRoot {
     return "text/plain; charset=utf-8";
   }
 
-  std::optional<FileStat> Stat(std::string_view rel) const override {
-    auto path = Resolve(rel);
-    if (!path) return std::nullopt;
-    struct stat st {};
-    if (::stat(path->c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStat{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), st.st_mtime};
-  }
+  bool OnDisk() const override { return true; }
 
-  std::optional<std::string_view> Read(std::string_view rel, std::string& storage) const override {
+  std::optional<Loaded> Load(std::string_view rel) const override {
     auto path = Resolve(rel);
     if (!path) return std::nullopt;
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    storage.clear();
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    if (n < 0) return std::nullopt;
-    return std::string_view(storage);
-  }
-
-  std::optional<Loaded> Load(std::string_view rel, std::string& storage) const override {
-    auto path = Resolve(rel);
-    if (!path) return std::nullopt;
-#ifdef _WIN32
-    // Windows opens no directory as a file: a listing is told by its stat.
-    if (auto dir = Stat(rel); dir && dir->isDir) return Loaded{*dir, std::string_view()};
-#endif
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
-    if (ok && S_ISREG(st.st_mode)) {
-      storage.clear();
-      storage.reserve(static_cast<size_t>(st.st_size));
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
-      ok = n == 0;
+    auto opened = OpenRegularFile(*path, /*allowDirectory=*/true);
+    if (!opened) return std::nullopt;
+    Loaded out{opened->stat, {}, std::move(opened->file), {}};
+    if (out.file) {
+      auto head = out.file->ReadHead(kSniffBytes);
+      if (!head) return std::nullopt;
+      out.head = std::move(*head);
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    FileStat fs{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), st.st_mtime};
-    return Loaded{fs, fs.isDir ? std::string_view() : std::string_view(storage)};
+    return out;
   }
 
   std::vector<std::string> List(std::string_view rel) const override {
@@ -419,9 +488,10 @@ bool EtagMatches(std::string_view header, const std::string& etag) {
   return false;
 }
 
-// Answers a file's content with validators, conditional requests and ranges.
-void ServeContent(Context& c, std::string type, const FileStat& st, std::string_view data, const std::string& etag,
-                  bool embedded) {
+// Answers a file with validators, conditional requests and ranges: a file
+// carried in the program from its `data`, a file on disk as its open `file`.
+void ServeContent(Context& c, std::string type, const FileStat& st, std::string_view data,
+                  std::shared_ptr<FileBody> file, const std::string& etag) {
   const Headers& in = c.req().headers;
   if (st.mtime) c.SetHeader("Last-Modified", HttpDate(*st.mtime));
   if (!etag.empty()) c.SetHeader("ETag", etag);
@@ -439,8 +509,9 @@ void ServeContent(Context& c, std::string type, const FileStat& st, std::string_
     return;
   }
 
+  uint64_t size = file ? file->size() : data.size();
   c.SetHeader("Accept-Ranges", "bytes");
-  ByteRange range{0, data.size()};
+  ByteRange range{0, size};
   RangeResult rr = RangeResult::None;
   if (auto rangeHeader = in.Get("Range")) {
     bool rangeApplies = true;
@@ -448,10 +519,10 @@ void ServeContent(Context& c, std::string type, const FileStat& st, std::string_
       if (ifRange->starts_with('"')) rangeApplies = *ifRange == etag;
       else rangeApplies = st.mtime && ParseHttpDate(*ifRange) == st.mtime;
     }
-    if (rangeApplies) rr = ParseRange(*rangeHeader, data.size(), range);
+    if (rangeApplies) rr = ParseRange(*rangeHeader, size, range);
   }
   if (rr == RangeResult::Unsatisfiable) {
-    c.SetHeader("Content-Range", "bytes */" + std::to_string(data.size()));
+    c.SetHeader("Content-Range", "bytes */" + std::to_string(size));
     c.WriteText(416, "invalid range: failed to overlap");
     return;
   }
@@ -459,20 +530,20 @@ void ServeContent(Context& c, std::string type, const FileStat& st, std::string_
   if (rr == RangeResult::One) {
     status = 206;
     c.SetHeader("Content-Range", "bytes " + std::to_string(range.start) + "-" +
-                                     std::to_string(range.start + range.length - 1) + "/" + std::to_string(data.size()));
+                                     std::to_string(range.start + range.length - 1) + "/" + std::to_string(size));
   }
-  std::string_view part = data.substr(range.start, range.length);
-  if (embedded) {
-    c.Write(status, type, "");
-    c.res().view = part;
+  c.Write(status, type, "");
+  if (file) {
+    file->Select(range.start, range.length);
+    c.res().file = std::move(file);
   } else {
-    c.Write(status, type, std::string(part));
+    c.res().view = data.substr(range.start, range.length);
   }
 }
 
 void ServeLoaded(Context& c, const FileRoot& root, const std::string& rel, const FileRoot::Loaded& file) {
-  bool embedded = !file.stat.mtime.has_value();
-  ServeContent(c, root.ContentType(rel, file.data.substr(0, 512)), file.stat, file.data, root.ETag(rel), embedded);
+  std::string_view head = file.file ? std::string_view(file.head) : file.data.substr(0, kSniffBytes);
+  ServeContent(c, root.ContentType(rel, head), file.stat, file.data, file.file, root.ETag(rel));
 }
 
 }  // namespace
@@ -507,8 +578,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  std::string storage;
-  auto file = root.Load(clean, storage);
+  auto file = root.Load(clean);
   if (!file) {
     NotFound(c);
     return;
@@ -519,7 +589,7 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
       return;
     }
     std::string index = clean.empty() ? "index.html" : clean + "/index.html";
-    if (auto page = root.Load(index, storage); page && !page->stat.isDir) {
+    if (auto page = root.Load(index); page && !page->stat.isDir) {
       ServeLoaded(c, root, index, *page);
       return;
     }
@@ -534,23 +604,14 @@ void ServeFile(Context& c, const FileRoot& root, std::string_view prefix, std::s
 }
 
 void ServeDiskFile(Context& c, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  auto opened = OpenRegularFile(path);
+  std::optional<std::string> head;
+  if (opened) head = opened->file->ReadHead(kSniffBytes);
+  if (!head) {
     NotFound(c);
     return;
   }
-  std::string storage;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    NotFound(c);
-    return;
-  }
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) storage.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  FileStat fs{false, static_cast<uint64_t>(st.st_size), st.st_mtime};
-  ServeContent(c, ContentTypeFor(path, std::string_view(storage).substr(0, 512)), fs, storage, "", false);
+  ServeContent(c, ContentTypeFor(path, *head), opened->stat, {}, std::move(opened->file), "");
 }
 
 }  // namespace vintrel::http

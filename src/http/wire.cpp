@@ -20,6 +20,7 @@
 
 #include "http/form.h"
 #include "http/middleware.h"
+#include "http/static_files.h"
 
 namespace vintrel::http {
 
@@ -330,7 +331,8 @@ std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool
   if (!hasDate) w.Field("Date", date);
   if (!Bodyless(reply.status)) {
     char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, reply.view ? reply.view->size() : reply.body.size());
+    uint64_t length = reply.file ? reply.file->length() : reply.view ? reply.view->size() : reply.body.size();
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, length);
     w.Field("Content-Length", std::string_view(digits, end - digits));
   }
   if (version >= 11 && !keepAlive) w.Put("Connection: close\r\n");
@@ -341,8 +343,13 @@ std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool
 }
 
 std::string_view AnswerBody(const Reply& reply) {
-  if (reply.omitBody || Bodyless(reply.status)) return {};
+  if (reply.omitBody || Bodyless(reply.status) || reply.file) return {};
   return reply.view ? *reply.view : std::string_view(reply.body);
+}
+
+std::shared_ptr<FileBody> AnswerFile(const Reply& reply) {
+  if (reply.omitBody || Bodyless(reply.status)) return nullptr;
+  return reply.file;
 }
 
 std::string RefusalBytes(int status, unsigned version) {

@@ -75,8 +75,12 @@ class RequestReader {
 // (a name that is not a token, a control character in a value).
 std::optional<std::string> AnswerHead(const Reply& reply, unsigned version, bool keepAlive);
 
-// The body bytes to send for an answer: empty for HEAD, 1xx, 204 and 304.
+// The body bytes to send for an answer: empty for HEAD, 1xx, 204 and 304,
+// and for an answer whose body is a file.
 std::string_view AnswerBody(const Reply& reply);
+// The file to send after the head, read in pieces, when the answer's body is
+// one (not for HEAD, 1xx, 204 and 304).
+std::shared_ptr<FileBody> AnswerFile(const Reply& reply);
 
 // A complete plain-text error answer that closes the connection; its body is
 // the reason phrase.

@@ -67,7 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Context c(req, reply);
   ServeFile(c, disk ? *OnDisk() : *Embedded(), "/static", "/f.txt");
 
-  std::string_view body = reply.view ? *reply.view : std::string_view(reply.body);
+  // A file on disk is answered open, to be read while it is sent.
+  std::string body = reply.view ? std::string(*reply.view) : reply.body;
+  if (reply.file) {
+    Check(reply.body.empty());
+    body.assign(reply.file->length(), '\0');
+    Check(reply.file->ReadNext(body.data(), body.size()));
+  }
   std::string range(reply.headers.Get("Content-Range").value_or(""));
   switch (reply.status) {
     case 200:
