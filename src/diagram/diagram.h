@@ -88,9 +88,13 @@ struct DrawingOverBudget : DiagramError {
 
 // The largest schema drawn whole: beyond either bound the picture is too
 // large to read on a page, and dot's layout time grows with the foreign keys
-// far faster than with the tables: in bench/diagram, 300 tables with 450
-// keys lay out in about 12 s, while 60 tables with 600 keys take 45 s and
-// 120 with 1,200 do not finish in a quarter of an hour.
+// far faster than with the tables. In bench/diagram, 300 tables whose 450
+// foreign keys each point at an earlier table (the common shape, child
+// tables referring to parents) lay out in about 1 s, with 900 keys in 6 s;
+// with keys in every direction 200 tables with 300 keys take 2.6 s, 300
+// with 450 take 15 s, 60 with 300 more than 20 s, and 60 with 600 most of
+// a minute. The rule admits the common shapes up to 300 tables; the time
+// budget (DrawBudget) stops the densely linked schemas it still admits.
 inline constexpr std::size_t kWholeSchemaMaxTables = 300;
 inline constexpr std::size_t kWholeSchemaMaxForeignKeys = 450;
 
@@ -109,7 +113,7 @@ Schema Neighbourhood(const Schema& schema, std::string_view table);
 // the drawing (after a wait for a free drawing process, if any); the memory
 // is how much the drawing process's resident memory may grow during it.
 struct DrawBudget {
-  std::chrono::milliseconds time = std::chrono::seconds(60);
+  std::chrono::milliseconds time = std::chrono::seconds(30);
   std::size_t memoryBytes = std::size_t{1} << 30;
 };
 

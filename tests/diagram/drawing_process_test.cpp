@@ -112,7 +112,7 @@ TEST(DrawingProcess, DrawingOverItsTimeIsStoppedAndTheNextOneDraws) {
 
 TEST(DrawingProcess, DrawingOverItsMemoryIsStoppedAndTheNextOneDraws) {
   DrawOptions options;
-  options.budget.memoryBytes = 16 << 20;
+  options.budget.memoryBytes = 8 << 20;
   EXPECT_EQ(Outcome(DenselyLinked(60, 600), options), "memory");
   ExpectChain(Draw(Chain(5)), 5);
 }
