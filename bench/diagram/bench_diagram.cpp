@@ -6,9 +6,10 @@
 //
 // Prints, for the whole schema at several sizes up to `tables`, the time of
 // one dot layout with its SVG and with its PNG, and the sizes; then, for
-// densely linked schemas (a given number of foreign keys spread over a
-// given number of tables), the time of one layout with its SVG, stopped at
-// a budget of BENCH_DIAGRAM_BUDGET seconds (default 120); then the time
+// schemas of a given number of foreign keys spread over a given number of
+// tables (each key towards an earlier table, or in every direction), the
+// time of one layout with its SVG, stopped at a budget of
+// BENCH_DIAGRAM_BUDGET seconds (default 120); then the time
 // of drawing every table's neighbourhood (SVG and PNG from one layout each,
 // the PNG at 144 and at 96 dpi; PNG alone at 96 and 72 dpi; and SVG alone)
 // and of writing the Mermaid text; then the peak resident memory of the
@@ -68,8 +69,10 @@ Schema FirstTables(const Schema& all, int n) {
 }
 
 // `tables` tables, each with an id, and `keys` foreign keys spread over them
-// round-robin, each towards another table (a fixed pseudo-random choice).
-Schema DenselyLinked(int tables, int keys) {
+// round-robin, each towards another table (a fixed pseudo-random choice):
+// with `towardsEarlier` only towards a table before it, as child tables
+// refer to parents, otherwise in every direction.
+Schema DenselyLinked(int tables, int keys, bool towardsEarlier) {
   Schema s;
   char name[32];
   for (int t = 0; t < tables; ++t) {
@@ -81,6 +84,10 @@ Schema DenselyLinked(int tables, int keys) {
     state = state * 1103515245u + 12345u;
     int from = k % tables, to = static_cast<int>((state >> 8) % static_cast<unsigned>(tables - 1));
     if (to >= from) ++to;
+    if (towardsEarlier) {
+      from = 1 + k % (tables - 1);
+      to = static_cast<int>((state >> 8) % static_cast<unsigned>(from));
+    }
     std::string column = "ref_" + std::to_string(k);
     s.tables[from].columns.push_back({column, "bigint(20) unsigned", false, true});
     s.foreignKeys.push_back({"fk_" + std::to_string(k), s.tables[from].name, {column}, s.tables[to].name, {"id"}});
@@ -125,21 +132,22 @@ int main(int argc, char** argv) {
   const char* budgetText = std::getenv("BENCH_DIAGRAM_BUDGET");
   DrawOptions dense{true, false};
   dense.budget.time = std::chrono::seconds(budgetText ? std::atoi(budgetText) : 120);
-  std::printf("\n%-28s %8s %8s %10s\n", "densely linked, layout + SVG", "tables", "keys", "seconds");
+  std::printf("\n%-28s %8s %8s %10s\n", "linked, layout + SVG", "tables", "keys", "seconds");
   struct Size {
     int tables, keys;
+    bool towardsEarlier;
   };
-  for (Size size : {Size{60, 150}, Size{60, 300}, Size{60, 450}, Size{60, 600}, Size{150, 300}, Size{150, 450},
-                    Size{150, 600}, Size{300, 300}, Size{300, 450}, Size{300, 600}}) {
+  for (Size size : {Size{300, 450, true}, Size{300, 900, true}, Size{60, 150, false}, Size{60, 300, false},
+                    Size{60, 600, false}, Size{200, 300, false}, Size{200, 400, false}, Size{300, 450, false}}) {
     auto start = Clock::now();
     std::string outcome;
     try {
-      Draw(DenselyLinked(size.tables, size.keys), dense);
+      Draw(DenselyLinked(size.tables, size.keys, size.towardsEarlier), dense);
     } catch (const DrawingOverBudget& e) {
       outcome = std::string("  (") + e.what() + ")";
     }
-    std::printf("%-28s %8d %8d %10.3f%s\n", "", size.tables, size.keys, Seconds(Clock::now() - start),
-                outcome.c_str());
+    std::printf("%-28s %8d %8d %10.3f%s\n", size.towardsEarlier ? "  keys towards earlier" : "  keys in every direction",
+                size.tables, size.keys, Seconds(Clock::now() - start), outcome.c_str());
     std::fflush(stdout);
   }
   std::printf("\n");

@@ -89,12 +89,12 @@ struct DrawingOverBudget : DiagramError {
 // The largest schema drawn whole: beyond either bound the picture is too
 // large to read on a page, and dot's layout time grows with the foreign keys
 // far faster than with the tables. In bench/diagram, 300 tables whose 450
-// foreign keys each point at an earlier table (the common shape, child
-// tables referring to parents) lay out in about 1 s, with 900 keys in 6 s;
-// with keys in every direction 200 tables with 300 keys take 2.6 s, 300
-// with 450 take 15 s, 60 with 300 more than 20 s, and 60 with 600 most of
-// a minute. The rule admits the common shapes up to 300 tables; the time
-// budget (DrawBudget) stops the densely linked schemas it still admits.
+// foreign keys each point at an earlier table (the common shape: child
+// tables refer to their parents) lay out in half a second, with 900 keys in
+// 11 s; with keys in every direction, 300 tables with 450 keys take 5 to
+// 15 s, 200 with 400 and 60 with 300 about 11 s, 60 with 600 45 s. The rule
+// admits the common shapes up to 300 tables; the time budget (DrawBudget)
+// stops the densely linked schemas it still admits.
 inline constexpr std::size_t kWholeSchemaMaxTables = 300;
 inline constexpr std::size_t kWholeSchemaMaxForeignKeys = 450;
 
