@@ -5,13 +5,19 @@
 //   bench_diagram [tables=1000] [outdir]
 //
 // Prints, for the whole schema at several sizes up to `tables`, the time of
-// one dot layout with its SVG and with its PNG, and the sizes; then the time
+// one dot layout with its SVG and with its PNG, and the sizes; then, for
+// schemas of a given number of foreign keys spread over a given number of
+// tables (each key towards an earlier table, or in every direction), the
+// time of one layout with its SVG, stopped at a budget of
+// BENCH_DIAGRAM_BUDGET seconds (default 120); then the time
 // of drawing every table's neighbourhood (SVG and PNG from one layout each,
 // the PNG at 144 and at 96 dpi; PNG alone at 96 and 72 dpi; and SVG alone)
-// and of writing the Mermaid
-// text; then the peak resident memory. With
-// `outdir` the whole-schema pictures are written there to look at. The
-// whole-schema bound (kWholeSchemaMaxTables) comes from these figures.
+// and of writing the Mermaid text; then the peak resident memory of the
+// program and of the largest drawing process that has ended. With `outdir`
+// the whole-schema pictures are written there to look at. The whole-schema
+// bounds (kWholeSchemaMaxTables, kWholeSchemaMaxForeignKeys) come from these
+// figures. The drawings are made in drawing processes (diagram.h), so the
+// times include handing the work over and back.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -62,9 +68,36 @@ Schema FirstTables(const Schema& all, int n) {
   return s;
 }
 
-long PeakRssMb() {
+// `tables` tables, each with an id, and `keys` foreign keys spread over them
+// round-robin, each towards another table (a fixed pseudo-random choice):
+// with `towardsEarlier` only towards a table before it, as child tables
+// refer to parents, otherwise in every direction.
+Schema DenselyLinked(int tables, int keys, bool towardsEarlier) {
+  Schema s;
+  char name[32];
+  for (int t = 0; t < tables; ++t) {
+    std::snprintf(name, sizeof name, "biz_table_%04d", t);
+    s.tables.push_back({name, {{"id", "bigint(20) unsigned", true, false}}, ""});
+  }
+  unsigned state = 7;
+  for (int k = 0; k < keys; ++k) {
+    state = state * 1103515245u + 12345u;
+    int from = k % tables, to = static_cast<int>((state >> 8) % static_cast<unsigned>(tables - 1));
+    if (to >= from) ++to;
+    if (towardsEarlier) {
+      from = 1 + k % (tables - 1);
+      to = static_cast<int>((state >> 8) % static_cast<unsigned>(from));
+    }
+    std::string column = "ref_" + std::to_string(k);
+    s.tables[from].columns.push_back({column, "bigint(20) unsigned", false, true});
+    s.foreignKeys.push_back({"fk_" + std::to_string(k), s.tables[from].name, {column}, s.tables[to].name, {"id"}});
+  }
+  return s;
+}
+
+long PeakRssMb(int who) {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(who, &u);
   return u.ru_maxrss / 1024;
 }
 
@@ -95,6 +128,29 @@ int main(int argc, char** argv) {
       std::ofstream(outdir + "/whole-" + std::to_string(n) + ".png", std::ios::binary) << png.png;
     }
   }
+
+  const char* budgetText = std::getenv("BENCH_DIAGRAM_BUDGET");
+  DrawOptions dense{true, false};
+  dense.budget.time = std::chrono::seconds(budgetText ? std::atoi(budgetText) : 120);
+  std::printf("\n%-28s %8s %8s %10s\n", "linked, layout + SVG", "tables", "keys", "seconds");
+  struct Size {
+    int tables, keys;
+    bool towardsEarlier;
+  };
+  for (Size size : {Size{300, 450, true}, Size{300, 900, true}, Size{60, 150, false}, Size{60, 300, false},
+                    Size{60, 600, false}, Size{200, 300, false}, Size{200, 400, false}, Size{300, 450, false}}) {
+    auto start = Clock::now();
+    std::string outcome;
+    try {
+      Draw(DenselyLinked(size.tables, size.keys, size.towardsEarlier), dense);
+    } catch (const DrawingOverBudget& e) {
+      outcome = std::string("  (") + e.what() + ")";
+    }
+    std::printf("%-28s %8d %8d %10.3f%s\n", size.towardsEarlier ? "  keys towards earlier" : "  keys in every direction",
+                size.tables, size.keys, Seconds(Clock::now() - start), outcome.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("\n");
 
   for (double dpi : {144.0, 96.0}) {
     DrawOptions options;
@@ -131,6 +187,7 @@ int main(int argc, char** argv) {
   std::size_t mermaid = MermaidErDiagram(all).size();
   for (const auto& t : all.tables) mermaid += MermaidErDiagram(Neighbourhood(all, t.name)).size();
   std::printf("%-28s %8d %10.3f %12zu\n", "Mermaid whole + per table", tables, Seconds(Clock::now() - start), mermaid);
-  std::printf("peak resident memory: %ld MB\n", PeakRssMb());
+  std::printf("peak resident memory: %ld MB, of the largest drawing process ended: %ld MB\n",
+              PeakRssMb(RUSAGE_SELF), PeakRssMb(RUSAGE_CHILDREN));
   return 0;
 }

@@ -9,18 +9,28 @@
 //
 // The input is a plain description of the schema (Schema below); this
 // module knows nothing of the store or the documents (of ours it uses only
-// core's UTF-8 decoder). Diagrams of the whole
-// schema are meant for schemas of at most kWholeSchemaMaxTables tables
-// (FitsWholeSchemaDiagram); for every table there is its neighbourhood
+// core's UTF-8 decoder). Diagrams of the whole schema are meant for schemas
+// within kWholeSchemaMaxTables tables and kWholeSchemaMaxForeignKeys foreign
+// keys (FitsWholeSchemaDiagram); for every table there is its neighbourhood
 // (Neighbourhood), the table and those one foreign key away.
 //
-// Threads: Graphviz keeps global state (its error hooks, its plugin and
-// font tables, the layout's statics) and is not safe to call from two
-// threads at once, so Draw serialises every use of it with one process-wide
-// mutex: drawings from several threads are correct, one at a time. The
-// Mermaid text and the schema helpers are plain functions, safe anywhere.
+// Where the drawing happens. Graphviz keeps global state (its error hooks,
+// its plugin and font tables, the layout's statics), is not safe to call
+// from two threads at once, leaks a little with every drawing, and on some
+// graphs lays out for hours. So on Linux Draw hands the drawing to a drawing
+// process: a child forked from this one (after Graphviz is loaded here), which
+// draws one picture at a time and is replaced after a number of drawings or
+// once its memory has grown, which gives back what Graphviz leaked. Up to
+// kDrawingProcesses draw at once, so one long drawing holds up no more than
+// its own caller; each drawing has a time and a memory budget (DrawBudget),
+// beyond which its process is ended and Draw throws DrawingOverBudget. The
+// Windows build has no fork: there Draw lays out in this process, one
+// drawing at a time under a process-wide mutex, with no budget (the size rule
+// is what keeps its drawings short). The Mermaid text and the schema helpers
+// are plain functions, safe anywhere.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -68,11 +78,28 @@ struct DiagramError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The largest schema drawn whole: beyond it the layout takes seconds and
-// the picture is too large to read on a page (see bench/diagram).
-inline constexpr std::size_t kWholeSchemaMaxTables = 300;
+// A drawing that ran over its budget (DrawBudget): it took longer than its
+// time or needed more than its memory, and was stopped.
+struct DrawingOverBudget : DiagramError {
+  enum class Limit { Time, Memory };
+  DrawingOverBudget(Limit limit, const std::string& what) : DiagramError(what), limit(limit) {}
+  Limit limit;
+};
 
-// True when `schema` has at most kWholeSchemaMaxTables tables.
+// The largest schema drawn whole: beyond either bound the picture is too
+// large to read on a page, and dot's layout time grows with the foreign keys
+// far faster than with the tables. In bench/diagram, 300 tables whose 450
+// foreign keys each point at an earlier table (the common shape: child
+// tables refer to their parents) lay out in half a second, with 900 keys in
+// 11 s; with keys in every direction, 300 tables with 450 keys take 5 to
+// 15 s, 200 with 400 and 60 with 300 about 11 s, 60 with 600 45 s. The rule
+// admits the common shapes up to 300 tables; the time budget (DrawBudget)
+// stops the densely linked schemas it still admits.
+inline constexpr std::size_t kWholeSchemaMaxTables = 300;
+inline constexpr std::size_t kWholeSchemaMaxForeignKeys = 450;
+
+// True when `schema` has at most kWholeSchemaMaxTables tables and at most
+// kWholeSchemaMaxForeignKeys foreign keys.
 bool FitsWholeSchemaDiagram(const Schema& schema);
 
 // The table named `table` and every table one foreign key away from it in
@@ -80,6 +107,19 @@ bool FitsWholeSchemaDiagram(const Schema& schema);
 // that have `table` at one end; the table comes first, then its neighbours
 // in schema order. Empty when the schema has no such table.
 Schema Neighbourhood(const Schema& schema, std::string_view table);
+
+// What one drawing may take before it is stopped (Linux; the Windows build
+// draws in process and keeps no budget). The time is the wall-clock time of
+// the drawing (after a wait for a free drawing process, if any); the memory
+// is how much the drawing process's resident memory may grow during it.
+struct DrawBudget {
+  std::chrono::milliseconds time = std::chrono::seconds(30);
+  std::size_t memoryBytes = std::size_t{1} << 30;
+};
+
+// How many drawing processes draw at once (Linux); a further Draw waits for
+// one of them to be free.
+inline constexpr int kDrawingProcesses = 2;
 
 // What Draw produces.
 struct DrawOptions {
@@ -94,6 +134,7 @@ struct DrawOptions {
   // pixels an inch of that printed size rather than of its own.
   double pngMostWidthInches = 0;
   double pngMostHeightInches = 0;
+  DrawBudget budget{};
 };
 
 struct Picture {
@@ -112,8 +153,10 @@ struct Picture {
 bool DrawsPng();
 
 // Lays `schema` out with dot and renders the formats `options` asks for,
-// each from the one layout. Throws DiagramError. Serialised with every other
-// Draw (see above).
+// each from the one layout (in a drawing process on Linux, see above).
+// Throws DrawingOverBudget when the drawing ran over options.budget, and
+// DiagramError when Graphviz cannot be loaded or refuses the graph, or the
+// drawing process cannot be started or failed.
 Picture Draw(const Schema& schema, const DrawOptions& options = {});
 
 // The Graphviz source Draw lays out (for inspection and tests).

@@ -4,20 +4,20 @@
 // engine and rendered to SVG and to PNG.
 //
 // The Graphviz context and the PNG renderer differ between the builds
-// (renderers.h).
+// (renderers.h); where DrawHere runs differs too (drawing.h).
 //
 // Graphviz is called through its library (graphviz_library.h, loaded on
-// the first drawing) under one process-wide mutex: its error hook, plugin
-// state and layout code use globals.
+// the first drawing). DrawHere throws nothing of its own: a drawing process
+// reports its failures as values (see drawing_process.cpp).
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 
 #include "diagram/diagram.h"
+#include "diagram/drawing.h"
 #include "diagram/graphviz_library.h"
 #include "diagram/renderers.h"
 #include "diagram/text.h"
@@ -85,12 +85,7 @@ std::string PortOf(const Schema& s, const std::map<std::string, std::size_t, std
   return "";
 }
 
-std::mutex& GraphvizMutex() {
-  static std::mutex m;
-  return m;
-}
-
-// Messages Graphviz reports while the mutex is held.
+// Messages Graphviz reports during the current drawing.
 std::string* gMessages = nullptr;
 
 int CollectMessage(char* message) {
@@ -98,8 +93,9 @@ int CollectMessage(char* message) {
   return 0;
 }
 
-// The one Graphviz context of the process, made on first use (under the
-// mutex) and kept: making one loads the plugin configuration each time.
+// The one Graphviz context of the process, made on first use and kept:
+// making one loads the plugin configuration each time. A drawing process
+// inherits the context of the program it was forked from.
 GVC_t* Context() {
   static GVC_t* context = [] {
     const GraphvizLibrary& gv = Graphviz();
@@ -147,6 +143,11 @@ class Layout {
 
 }  // namespace
 
+std::mutex& GraphvizMutex() {
+  static std::mutex m;
+  return m;
+}
+
 std::string DotSource(const Schema& schema) {
   std::string dot =
       "digraph schema {\n"
@@ -182,9 +183,12 @@ std::string DotSource(const Schema& schema) {
   return dot + edges + "}\n";
 }
 
-Picture Draw(const Schema& schema, const DrawOptions& options) {
-  std::string dot = DotSource(schema);
-  std::lock_guard lock(GraphvizMutex());
+Drawing DrawHere(const std::string& dot, const DrawOptions& options) {
+  Drawing out;
+  if (options.png && !DrawsPng()) {
+    out.error = "this build draws no PNG pictures (no bitmap renderer in its Graphviz)";
+    return out;
+  }
   std::string messages;
   gMessages = &messages;
   struct Unhook {
@@ -193,16 +197,25 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
 
   GVC_t* gvc = Context();
   Layout layout(gvc, dot);
-  if (!layout.graph()) throw DiagramError("graphviz cannot read the diagram: " + messages);
-  if (!layout.Run()) throw DiagramError("graphviz cannot lay out the diagram: " + messages);
+  if (!layout.graph()) {
+    out.error = "graphviz cannot read the diagram: " + messages;
+    return out;
+  }
+  if (!layout.Run()) {
+    out.error = "graphviz cannot lay out the diagram: " + messages;
+    return out;
+  }
 
-  Picture picture;
+  Picture& picture = out.picture;
   boxf bb = GD_bb(layout.graph());
   picture.widthPoints = bb.UR.x - bb.LL.x;
   picture.heightPoints = bb.UR.y - bb.LL.y;
   if (options.svg) {
     picture.svg = layout.Render("svg");
-    if (picture.svg.empty()) throw DiagramError("graphviz cannot render SVG: " + messages);
+    if (picture.svg.empty()) {
+      out.error = "graphviz cannot render SVG: " + messages;
+      return out;
+    }
   }
   if (options.png) {
     // Lower the resolution of a large picture so that its pixels stay
@@ -216,13 +229,16 @@ Picture Draw(const Schema& schema, const DrawOptions& options) {
                                         std::sqrt(static_cast<double>(options.pngMaxPixels) / (width * height))));
     GD_drawing(layout.graph())->dpi = dpi;
     PngDrawing drawing = RenderPng(gvc, layout.graph(), dpi);
-    if (drawing.png.empty()) throw DiagramError("graphviz cannot render PNG: " + messages);
+    if (drawing.png.empty()) {
+      out.error = "graphviz cannot render PNG: " + messages;
+      return out;
+    }
     picture.png = std::move(drawing.png);
     picture.pngWidth = drawing.width;
     picture.pngHeight = drawing.height;
     picture.pngDpi = dpi;
   }
-  return picture;
+  return out;
 }
 
 std::string_view InlineSvg(std::string_view svgDocument) {

@@ -6,7 +6,9 @@
 
 namespace vintrel::diagram {
 
-bool FitsWholeSchemaDiagram(const Schema& schema) { return schema.tables.size() <= kWholeSchemaMaxTables; }
+bool FitsWholeSchemaDiagram(const Schema& schema) {
+  return schema.tables.size() <= kWholeSchemaMaxTables && schema.foreignKeys.size() <= kWholeSchemaMaxForeignKeys;
+}
 
 Schema Neighbourhood(const Schema& schema, std::string_view table) {
   Schema out;

@@ -1,9 +1,11 @@
 // The diagrams of a document: which there are, their marks in a rendering,
-// and the HTML and Markdown pictures that replace the marks.
+// the notes that stand in place of diagrams not drawn, and the HTML and
+// Markdown pictures that replace the marks.
 #include "docs/doc_diagrams.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <unordered_map>
 
 #include "core/uuid.h"
@@ -24,9 +26,27 @@ std::string NewToken() {
   return token;
 }
 
+// "60", "0.5": a time budget in seconds as the notes print it.
+std::string SecondsText(std::chrono::milliseconds t) {
+  std::string s = std::to_string(t.count() / 1000);
+  if (long long rest = t.count() % 1000) {
+    std::string fraction = std::to_string(rest + 1000).substr(1);
+    s += "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+  }
+  return s;
+}
+
+// The note in place of a diagram not drawn for `reason`: for the whole
+// schema, pointing to the tables' own diagrams; for a table's, to its key
+// sections above it.
+std::string NoteFor(const DiagramRef& ref, const std::string& reason) {
+  if (ref.whole) return "整库关系图从略：" + reason + "；各表的关系图见各表一节。";
+  return "本表关系图从略：" + reason + "；本表的外键与被引用见上文。";
+}
+
 }  // namespace
 
-DocDiagrams::DocDiagrams(const DBTablesDTO& doc, bool enabled) {
+DocDiagrams::DocDiagrams(const DBTablesDTO& doc, bool enabled, diagram::DrawBudget budget) : budget_(budget) {
   if (!enabled) return;
   schema_ = DiagramSchemaOf(doc);
   linked_.assign(schema_.tables.size(), false);
@@ -40,7 +60,7 @@ DocDiagrams::DocDiagrams(const DBTablesDTO& doc, bool enabled) {
     mark(fk.fromTable);
     mark(fk.toTable);
   }
-  whole_ = !schema_.foreignKeys.empty() && diagram::FitsWholeSchemaDiagram(schema_);
+  whole_ = !schema_.foreignKeys.empty();
   prefix_ = "[[vintrel-diagram:" + NewToken() + ":";
 }
 
@@ -55,6 +75,28 @@ std::string DocDiagrams::TableMark(std::size_t table) const {
 diagram::Schema DocDiagrams::SchemaOf(const DiagramRef& ref) const {
   if (ref.whole) return schema_;
   return diagram::Neighbourhood(schema_, schema_.tables.at(ref.table).name);
+}
+
+std::string DocDiagrams::SizeNote(const DiagramRef& ref) const {
+  if (!ref.whole || diagram::FitsWholeSchemaDiagram(schema_)) return "";
+  return NoteFor(ref, "共 " + std::to_string(schema_.tables.size()) + " 张表、" +
+                          std::to_string(schema_.foreignKeys.size()) + " 个外键，超出一张图能读的规模（至多 " +
+                          std::to_string(diagram::kWholeSchemaMaxTables) + " 张表、" +
+                          std::to_string(diagram::kWholeSchemaMaxForeignKeys) + " 个外键）");
+}
+
+DocPicture DocDiagrams::Draw(const DiagramRef& ref, diagram::DrawOptions options) const {
+  DocPicture out;
+  if (!(out.note = SizeNote(ref)).empty()) return out;
+  options.budget = budget_;
+  try {
+    out.picture = diagram::Draw(SchemaOf(ref), options);
+  } catch (const diagram::DrawingOverBudget& e) {
+    out.note = NoteFor(ref, e.limit == diagram::DrawingOverBudget::Limit::Time
+                                ? "绘制超过 " + SecondsText(budget_.time) + " 秒仍未完成"
+                                : "绘制所需内存超过 " + std::to_string(budget_.memoryBytes >> 20) + " MB");
+  }
+  return out;
 }
 
 void DocDiagrams::Expand(std::string_view rendered, const std::function<void(std::string_view)>& text,
@@ -82,17 +124,25 @@ void DocDiagrams::Expand(std::string_view rendered, const std::function<void(std
   text(rendered.substr(done));
 }
 
-void AppendHtmlDiagram(const diagram::Schema& schema, std::string& out) {
-  diagram::Picture picture = diagram::Draw(schema, {.svg = true, .png = false});
-  std::string_view svg = diagram::InlineSvg(picture.svg);
+void AppendHtmlDiagram(const DocDiagrams& diagrams, const DiagramRef& ref, std::string& out) {
+  DocPicture drawn = diagrams.Draw(ref, {.svg = true, .png = false});
+  if (!drawn.note.empty()) {
+    out.append("<p>").append(drawn.note).append("</p>");  // no text of the schema in it: nothing to escape
+    return;
+  }
+  std::string_view svg = diagram::InlineSvg(drawn.picture.svg);
   while (!svg.empty() && (svg.back() == '\n' || svg.back() == '\r')) svg.remove_suffix(1);
   out.append(svg);
 }
 
-void AppendMarkdownDiagram(const diagram::Schema& schema, std::string& out) {
+void AppendMarkdownDiagram(const DocDiagrams& diagrams, const DiagramRef& ref, std::string& out) {
+  if (std::string note = diagrams.SizeNote(ref); !note.empty()) {
+    out.append("> ").append(note);
+    return;
+  }
   // The Markdown document ends its lines with CR LF; so does the block.
   out.append("```mermaid\r\n");
-  std::string text = diagram::MermaidErDiagram(schema);
+  std::string text = diagram::MermaidErDiagram(diagrams.SchemaOf(ref));
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;

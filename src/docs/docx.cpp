@@ -71,7 +71,7 @@ void WriteBody(std::string_view body, const DocDiagrams& diagrams, const std::st
   try {
     diagrams.Expand(body, write, [&](const DiagramRef& ref) {
       paragraph.clear();
-      pictures.Append(diagrams.SchemaOf(ref), ref.whole, paragraph);
+      pictures.Append(diagrams, ref, paragraph);
       write(paragraph);
     });
   } catch (const diagram::DiagramError& e) {
@@ -89,7 +89,7 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
   // Word shows the diagrams as PNG pictures. A build that draws no PNG (the
   // Windows build: diagram::DrawsPng) leaves them out of the Word document,
   // and the document holds everything else as it does with them.
-  DocDiagrams diagrams(doc, options.diagrams && diagram::DrawsPng());
+  DocDiagrams diagrams(doc, options.diagrams && diagram::DrawsPng(), options.drawBudget);
   std::string body = RenderBody(doc, sources.bodyTemplate, diagrams);
 
   render::PathCreateIfNotExist(outDir);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagram/diagram.h"
 #include "docs/docs.h"
 #include "tmpl/tmpl.h"
 
@@ -62,15 +63,18 @@ std::optional<std::string> WriteReplacing(std::string_view content, const std::s
                                           const std::string& name);
 
 // What an export puts in besides the record: the diagrams (doc_diagrams.h),
-// which the benchmark also measures without.
+// which the benchmark also measures without, each drawn within `drawBudget`.
 struct ExportOptions {
   bool diagrams = true;
+  diagram::DrawBudget drawBudget{};
 };
 
 // Writes the HTML page or the Markdown file `fileName` for `doc` into
 // `outDir` (see DocGenService::GenHtmlDoc and GenMD; the file-name rule and
 // the record are the caller's). A diagram that cannot be drawn fails the
-// export as a rendering does (the error, nothing written).
+// export as a rendering does (the error, nothing written); one left out by
+// the size rule or stopped at its budget has a note in its place instead
+// (doc_diagrams.h).
 DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
                      const ExportOptions& options = {});
 DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,

@@ -18,7 +18,7 @@ namespace vintrel::docs {
 
 namespace {
 
-using DiagramWriter = void (*)(const diagram::Schema& schema, std::string& out);
+using DiagramWriter = void (*)(const DocDiagrams& diagrams, const DiagramRef& ref, std::string& out);
 
 // The two single-file formats differ only in template and pictures: the
 // rendering, then its diagram marks replaced with the format's pictures.
@@ -26,7 +26,7 @@ DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, co
                            std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options,
                            bool markdown) {
   tmpl::Template tpl = ParseDocTemplate(templatePath, EmbeddedDocFile(templatePath));
-  DocDiagrams diagrams(doc, options.diagrams);
+  DocDiagrams diagrams(doc, options.diagrams, options.drawBudget);
   DocResult result{fileName, std::nullopt};
   std::string rendered;
   // A document cut off by a failed rendering is not written: the client is
@@ -37,7 +37,7 @@ DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, co
   try {
     diagrams.Expand(
         rendered, [&](std::string_view part) { text.append(part); },
-        [&](const DiagramRef& ref) { writeDiagram(diagrams.SchemaOf(ref), text); });
+        [&](const DiagramRef& ref) { writeDiagram(diagrams, ref, text); });
   } catch (const diagram::DiagramError& e) {
     result.error = e.what();
     return result;

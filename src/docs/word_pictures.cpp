@@ -1,7 +1,8 @@
 // The diagrams of the Word document: each one a PNG part in word/media,
 // referred to by a relationship of the body part and shown by an inline
 // drawing in a paragraph of its own, at its drawn size unless that is larger
-// than the page's text area.
+// than the page's text area; or, for a diagram not drawn, a paragraph with
+// the note in its place.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -41,9 +42,9 @@ std::string MediaName(int n) { return "diagram" + std::to_string(n) + ".png"; }
 
 WordPictures::WordPictures(std::string partsDir) : parts_(std::move(partsDir)) {}
 
-void WordPictures::Append(const diagram::Schema& schema, bool wholeSchema, std::string& out) {
+void WordPictures::Append(const DocDiagrams& diagrams, const DiagramRef& ref, std::string& out) {
   diagram::DrawOptions options{.svg = false, .png = true, .pngDpi = kPngDpi};
-  if (wholeSchema) {
+  if (ref.whole) {
     // One picture, shrunk to the page: drawn at its own size, with the
     // pixels to read its names when the reader zooms in.
     options.pngDpi = kWholeSchemaDpi;
@@ -51,7 +52,13 @@ void WordPictures::Append(const diagram::Schema& schema, bool wholeSchema, std::
     options.pngMostWidthInches = kMostWidthEmu / kEmuPerInch;
     options.pngMostHeightInches = kMostHeightEmu / kEmuPerInch;
   }
-  diagram::Picture picture = diagram::Draw(schema, options);
+  DocPicture drawn = diagrams.Draw(ref, options);
+  if (!drawn.note.empty()) {
+    // The note holds no text of the schema: nothing to escape.
+    out.append("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>").append(drawn.note).append("</w:t></w:r></w:p>");
+    return;
+  }
+  const diagram::Picture& picture = drawn.picture;
   // The media folder only when there are pictures: a document without
   // them holds exactly the parts it held before diagrams existed.
   if (count_ == 0)

@@ -212,12 +212,23 @@ TEST(DiagramSchema, NeighbourhoodIsTheTableAndThoseOneKeyAway) {
   }
 }
 
-TEST(DiagramSchema, WholeSchemaDiagramUpToTheBound) {
-  Schema s;
-  s.tables.resize(kWholeSchemaMaxTables);
-  EXPECT_TRUE(FitsWholeSchemaDiagram(s));
-  s.tables.emplace_back();
-  EXPECT_FALSE(FitsWholeSchemaDiagram(s));
+TEST(DiagramSchema, WholeSchemaDiagramUpToTheBoundsOfTablesAndForeignKeys) {
+  struct Case {
+    std::size_t tables, keys;
+    bool fits;
+  };
+  const Case cases[] = {
+      {kWholeSchemaMaxTables, kWholeSchemaMaxForeignKeys, true},
+      {kWholeSchemaMaxTables + 1, 0, false},
+      {2, kWholeSchemaMaxForeignKeys + 1, false},  // few tables, densely linked
+      {0, 0, true},
+  };
+  for (const auto& c : cases) {
+    Schema s;
+    s.tables.resize(c.tables);
+    s.foreignKeys.resize(c.keys);
+    EXPECT_EQ(FitsWholeSchemaDiagram(s), c.fits) << c.tables << " tables, " << c.keys << " keys";
+  }
 }
 
 TEST(DiagramMermaid, GrammarAcceptsEveryNameAndKeepsEveryTableAndKey) {

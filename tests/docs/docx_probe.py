@@ -6,6 +6,7 @@ what the tests check, as JSON on standard output:
   xmlDecl    the first line of word/document.xml when it is a declaration
   tables     every table as rows of cell texts (python-docx)
   headings   (style name, text) of every heading paragraph
+  paragraphs the text of every paragraph of the body outside the tables
   styles     the style ids of word/styles.xml by name
   bookmarks  the names of the bookmarks of the body, in order
   links      (anchor, text) of every internal hyperlink of the body, in order
@@ -76,6 +77,7 @@ def main(path):
         "xmlDecl": first if first.startswith("<?xml") else "",
         "tables": tables,
         "headings": headings,
+        "paragraphs": [paragraph_text(p) for p in d.paragraphs],
         "styles": style_ids,
         "bookmarks": bookmarks,
         "links": links,

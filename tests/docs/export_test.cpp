@@ -4,6 +4,7 @@
 // half-written document behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -423,6 +424,96 @@ TEST_F(ExportTest, WordKeyTablesBreakLongNamesAtUnderscores) {
   };
   EXPECT_EQ(tables[3][1][0], withBreaks(index));
   EXPECT_EQ(tables[4][1][0], withBreaks(fk));
+}
+
+// Tables "t0000".. with `keys` foreign keys among them, spread round-robin
+// over the tables, each from a table's col_1 towards the id of another (a
+// fixed pseudo-random choice): a schema dot lays out for a long time.
+class DenselyLinked : public ExportTest {
+ protected:
+  store::SysDb Profile(int tables, int keys) {
+    store::SysDb p = ExportTest::Profile("dense", false);
+    std::vector<fixture::TableSpec> specs = fixture::ManyTables(tables, 3);
+    for (const auto& t : specs) AddTable(*db_, p.Id, t);
+    std::vector<store::SysTableKeys> byTable(tables);
+    unsigned state = 7;
+    for (int k = 0; k < keys; ++k) {
+      state = state * 1103515245u + 12345u;
+      int from = k % tables, to = static_cast<int>((state >> 8) % static_cast<unsigned>(tables - 1));
+      if (to >= from) ++to;
+      byTable[from].ForeignKeys.push_back(ForeignKey("fk_" + std::to_string(k), "dense", specs[to].name, "CASCADE",
+                                                     "RESTRICT", {{"col_1", "id"}}));
+    }
+    for (int t = 0; t < tables; ++t) fixture::AddKeys(*db_, p.Id, specs[t].name, byTable[t]);
+    return p;
+  }
+
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Beyond the size rule the whole schema is not drawn: a note says why in
+// its place, in every format, and every table keeps its own diagram.
+TEST_F(DenselyLinked, WholeSchemaBeyondTheSizeRuleHasANoteInItsPlace) {
+  store::SysDb p = Profile(60, 600);
+  const std::string note = "整库关系图从略：共 60 张表、600 个外键，超出一张图能读的规模（至多 " +
+                           std::to_string(diagram::kWholeSchemaMaxTables) + " 张表、" +
+                           std::to_string(diagram::kWholeSchemaMaxForeignKeys) + " 个外键）；各表的关系图见各表一节。";
+
+  DocResult r = DocGenService::GenHtmlDoc(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  EXPECT_TRUE(Contains(html, "<p>关系图：</p>\r\n<div class=\"diagram\"><p>" + note + "</p></div>"));
+  EXPECT_LT(html.find(note), html.find("<a name=\"t0000\"></a>"));
+  EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg"), 60u);
+
+  r = DocGenService::GenMD(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  EXPECT_TRUE(Contains(md, "**关系图**\r\n\r\n> " + note + "\r\n"));
+  EXPECT_EQ(Count(md, "```mermaid"), 60u);
+
+  r = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  ASSERT_TRUE(probe.contains("paragraphs"));
+  std::vector<std::string> paragraphs(probe["paragraphs"].begin(), probe["paragraphs"].end());
+  auto at = std::find(paragraphs.begin(), paragraphs.end(), note);
+  ASSERT_NE(at, paragraphs.end());
+  EXPECT_EQ(*(at - 1), "关系图");
+  EXPECT_EQ(probe["pictures"].size(), 60u);
+}
+
+// A drawing over its budget is stopped; a note stands in its place and the
+// export goes on with the diagrams that fit the budget. (Markdown draws
+// nothing: its Mermaid text is drawn by the reader.)
+TEST_F(DenselyLinked, DrawingOverItsBudgetHasANoteInItsPlace) {
+  // Within the size rule, but the whole schema takes dot most of a minute,
+  // and a table's own diagram a few hundredths of a second.
+  store::SysDb p = Profile(60, 400);
+  ASSERT_LE(400u, diagram::kWholeSchemaMaxForeignKeys);
+  DBTablesDTO doc = DocGenService::GetDbInfo(p, *db_);
+  ExportOptions options;
+  options.drawBudget.time = std::chrono::seconds(5);
+  const std::string note = "整库关系图从略：绘制超过 5 秒仍未完成；各表的关系图见各表一节。";
+
+  DocResult r = ExportHtml(doc, out_.string(), "dense.html", options);
+  ASSERT_FALSE(r.error) << *r.error;
+  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  EXPECT_TRUE(Contains(html, "<div class=\"diagram\"><p>" + note + "</p></div>"));
+  EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg"), 60u);
+
+  r = ExportDocx(doc, out_.string(), "dense.docx",
+                 {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)}, options);
+  ASSERT_FALSE(r.error) << *r.error;
+  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  ASSERT_TRUE(probe.contains("paragraphs"));
+  std::vector<std::string> paragraphs(probe["paragraphs"].begin(), probe["paragraphs"].end());
+  EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), note), paragraphs.end());
+  EXPECT_EQ(probe["pictures"].size(), 60u);
 }
 
 // A schema without foreign keys has no diagrams: a lone box tells a reader

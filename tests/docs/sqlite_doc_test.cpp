@@ -19,7 +19,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class SqliteDocuments : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Import(); }
+  void Import() {
     Json imported = p_.Post("/api/tools/importAllTables", "dbId=" + p_.dbId());
     ASSERT_EQ(imported["code"], 200) << imported.dump();
   }
@@ -58,6 +59,40 @@ TEST_F(SqliteDocuments, WordDocumentReadsBack) {
   bool sawProduct = false;
   for (const auto& link : probe["links"]) sawProduct = sawProduct || link[1] == "product.sku";
   EXPECT_TRUE(sawProduct) << probe["links"].dump();
+}
+
+// The fixture file with 60 more tables "d0".."d59", each with ten foreign
+// keys towards others: a schema whose whole diagram dot would lay out for a
+// quarter of an hour.
+class DenselyLinkedSqliteDocuments : public SqliteDocuments {
+ protected:
+  void SetUp() override {
+    std::string sql;
+    for (int t = 0; t < 60; ++t) {
+      sql += "CREATE TABLE d" + std::to_string(t) + " (id INTEGER PRIMARY KEY";
+      for (int k = 1; k <= 10; ++k)
+        sql += ", r" + std::to_string(k) + " INTEGER REFERENCES d" + std::to_string((t + k * 7) % 60) + " (id)";
+      sql += ");\n";
+    }
+    test::RunSqlite(p_.file(), sql);
+    Import();
+  }
+};
+
+TEST_F(DenselyLinkedSqliteDocuments, ExportsWithANoteInPlaceOfTheWholeDiagram) {
+  const std::string note = "整库关系图从略：共 ";
+  std::string html = test::ReadFile(Export("html", &HtmlFileName));
+  EXPECT_TRUE(Contains(html, "<div class=\"diagram\"><p>" + note)) << html.substr(0, 2000);
+  EXPECT_TRUE(Contains(html, "<a name=\"d59\"></a>"));
+  std::string md = test::ReadFile(Export("md", &MarkdownFileName));
+  EXPECT_TRUE(Contains(md, "**关系图**\r\n\r\n> " + note));
+  fs::path docx = Export("docx", &DocxFileName);
+  ASSERT_TRUE(fs::exists(docx)) << docx;
+  Json probe = fixture::ProbeDocx(docx);
+  ASSERT_TRUE(probe.contains("paragraphs")) << probe.dump();
+  bool noted = false;
+  for (const auto& p : probe["paragraphs"]) noted = noted || p.get<std::string>().starts_with(note);
+  EXPECT_TRUE(noted);
 }
 
 }  // namespace
