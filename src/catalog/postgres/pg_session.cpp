@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "core/log.h"
-#include "catalog/conn.h"
+#include "catalog/error.h"
 #include "catalog/postgres/libpq.h"
+#include "core/log.h"
 
 namespace vintrel::catalog {
 
@@ -25,13 +25,14 @@ using Result = std::unique_ptr<PGresult, ResultCloser>;
 
 }  // namespace
 
-std::string MaskedPgConnection(const PgConnectParams& p) {
-  return "postgres://" + p.base.user + ":" + (p.base.password.empty() ? "" : "****") + "@" + p.base.host + ":" +
-         p.base.port + "/" + p.base.database + "?schema=" + p.schema;
+std::string MaskedPgConnection(const Profile& p) {
+  return "postgres://" + p.user + ":" + (p.password.empty() ? "" : "****") + "@" + p.host + ":" + p.port + "/" +
+         p.database + "?schema=" + p.schema;
 }
 
-PgSession::PgSession(PgConnectParams params) : params_(std::move(params)) {
-  VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(params_));
+PgSession::PgSession(Profile profile, int ioTimeoutSeconds)
+    : profile_(std::move(profile)), ioTimeoutSeconds_(ioTimeoutSeconds) {
+  VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(profile_));
   std::lock_guard lock(mu_);
   Connect();
   VLOG_INFO(log::Target(), " connect success !");
@@ -48,7 +49,7 @@ void PgSession::Connect() {
     conn_ = nullptr;
   }
   const std::string connectTimeout = std::to_string(kConnectTimeoutSeconds);
-  const std::string writeTimeoutMs = std::to_string(params_.base.ioTimeoutSeconds * 1000);
+  const std::string writeTimeoutMs = std::to_string(ioTimeoutSeconds_ * 1000);
   // Sort memory enough for the columns of a large schema in one sorted answer.
   const std::string options = "-c statement_timeout=" + writeTimeoutMs + " -c work_mem=32MB";
   const std::string idle = std::to_string(kKeepAliveIdleSeconds);
@@ -58,8 +59,8 @@ void PgSession::Connect() {
                         "connect_timeout", "keepalives",   "keepalives_idle", "keepalives_interval",
                         "keepalives_count", "tcp_user_timeout", "options", "client_encoding",
                         "application_name", nullptr};
-  const char* values[] = {params_.base.host.c_str(), params_.base.port.c_str(), params_.base.user.c_str(),
-                          params_.base.password.c_str(), params_.base.database.c_str(), connectTimeout.c_str(),
+  const char* values[] = {profile_.host.c_str(), profile_.port.c_str(), profile_.user.c_str(),
+                          profile_.password.c_str(), profile_.database.c_str(), connectTimeout.c_str(),
                           "1", idle.c_str(), interval.c_str(), probes.c_str(), writeTimeoutMs.c_str(),
                           options.c_str(), "UTF8", "vintrel", nullptr};
   // expand_dbname 0: the database name is a name, never read as connection settings.
@@ -71,7 +72,7 @@ void PgSession::Connect() {
     conn_ = nullptr;
     throw CatalogError(std::string(kConnectFailed) + why);
   }
-  const char* schema[] = {params_.schema.c_str()};
+  const char* schema[] = {profile_.schema.c_str()};
   Result r(pq.PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)",
                            1, nullptr, schema, nullptr, nullptr, 0));
   if (pq.PQresultStatus(r.get()) != PGRES_TUPLES_OK) {

@@ -22,26 +22,23 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/client.h"
+#include "catalog/profile.h"
+#include "catalog/result_set.h"
 
 struct pg_conn;
 
 namespace vintrel::catalog {
 
-struct PgConnectParams {
-  ConnectParams base;  // user, password, host, port, database, statement time-out
-  std::string schema;
-};
-
 // "postgres://user:****@host:port/db?schema=...": how a connection is
 // described in the log, the password masked.
-std::string MaskedPgConnection(const PgConnectParams& params);
+std::string MaskedPgConnection(const Profile& profile);
 
 class PgSession {
  public:
-  // Opens and checks the connection. Throws CatalogError "连接数据库失败" +
-  // libpq's text.
-  explicit PgSession(PgConnectParams params);
+  // Opens and checks the connection to `profile` (its port and schema
+  // given), statements limited to `ioTimeoutSeconds`. Throws CatalogError
+  // "连接数据库失败" + libpq's text.
+  explicit PgSession(Profile profile, int ioTimeoutSeconds = kIoTimeoutSeconds);
   ~PgSession();
   PgSession(const PgSession&) = delete;
   PgSession& operator=(const PgSession&) = delete;
@@ -56,15 +53,17 @@ class PgSession {
   std::string EscapeIdentifier(std::string_view name);
   std::string EscapeLiteral(std::string_view text);
 
-  const std::string& schema() const { return params_.schema; }
+  const std::string& schema() const { return profile_.schema; }
   // What the session was opened with, to open another like it.
-  const PgConnectParams& params() const { return params_; }
+  const Profile& profile() const { return profile_; }
+  int ioTimeoutSeconds() const { return ioTimeoutSeconds_; }
 
  private:
   void Connect();  // with mu_ held
   std::string Escaped(std::string_view text, bool identifier);
 
-  PgConnectParams params_;
+  Profile profile_;
+  int ioTimeoutSeconds_;
   std::mutex mu_;
   pg_conn* conn_ = nullptr;
 };

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/platform.h"
-#include "catalog/conn.h"
 #include "catalog/error.h"
 
 namespace vintrel::catalog {
