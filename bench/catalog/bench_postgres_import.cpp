@@ -29,6 +29,7 @@
 #include "core/json.h"
 #include "support.h"
 #include "catalog/catalog.h"
+#include "catalog/conn.h"
 
 using namespace vintrel;
 using Clock = std::chrono::steady_clock;
@@ -104,14 +105,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) dump = std::min(dump, timeDump());
     std::printf("pg_dump --schema-only:               %8.3f s\n", dump);
 
-    catalog::DbConn conn;
-    conn.User = "bench";
-    conn.Pwd = "bench-pw";
-    conn.Host = "127.0.0.1";
-    conn.Port = std::to_string(port);
-    conn.DbName = "bench";
-    conn.DbType = "postgres";
-    conn.Schema = "bench";
+    catalog::DbConn conn{{"postgres", "127.0.0.1", std::to_string(port), "bench", "bench-pw", "bench", "bench"},
+                         nullptr};
     catalog::Catalog& catalog = conn.GetCatalog();
     std::vector<std::string> names;
     auto timed = [&](const char* what, auto&& read) {

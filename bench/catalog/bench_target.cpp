@@ -21,6 +21,7 @@
 #include "../common/bench_schema.h"
 #include "support.h"
 #include "catalog/catalog.h"
+#include "catalog/mysql/mysql_catalog.h"
 
 using namespace vintrel;
 using Clock = std::chrono::steady_clock;
@@ -56,26 +57,23 @@ int main(int argc, char** argv) {
   test::WriteFile(dir.path() / "schema.sql", SchemaSql(tables));
   int rc = 0;
   if (Run({"bash", Script(), "sql", server, (dir.path() / "schema.sql").string()}, dir.str())) {
-    catalog::DbConn conn;
-    conn.User = "bench";
-    conn.Pwd = "bench-pw";
-    conn.Host = "127.0.0.1";
-    conn.Port = std::to_string(port);
-    conn.DbName = "bench";
-    catalog::Pool& pool = conn.GetOrmDB();
+    std::shared_ptr<catalog::Pool> opened =
+        catalog::OpenPool(catalog::Profile{"mysql", "127.0.0.1", std::to_string(port), "bench", "bench-pw", "bench"});
+    catalog::Pool& pool = *opened;
+    catalog::MysqlCatalog reader(opened, "bench");
 
     size_t columns = 0;
     uint64_t before = pool.QueriesSent();
     double grouped = BestSeconds(runs, [&] {
       columns = 0;
-      for (const auto& t : conn.GetCatalog().ListAllTables(true)) columns += t.Columns->size();
+      for (const auto& t : reader.ListAllTables(true)) columns += t.Columns->size();
     });
     uint64_t groupedQueries = (pool.QueriesSent() - before) / runs;
 
     before = pool.QueriesSent();
     double perTable = BestSeconds(runs, [&] {
-      for (auto& t : conn.GetCatalog().ListAllTables(false))
-        t.Columns = conn.GetCatalog().ListColumns(t.TableName);
+      for (auto& t : reader.ListAllTables(false))
+        t.Columns = reader.ListColumns(t.TableName);
     });
     uint64_t perTableQueries = (pool.QueriesSent() - before) / runs;
 

@@ -19,7 +19,7 @@
 #include "meta/type_rules.h"
 #include "store/schema.h"
 #include "store/store.h"
-#include "catalog/conn.h"
+#include "catalog/store_profiles.h"
 #include "vendor/settings.h"
 
 using namespace vintrel;
@@ -128,16 +128,6 @@ void OnReady() {
   }
 }
 
-// The connection cache's profiles: the `sys_db` row whose id is the text
-// read as a whole number (text that is not one counts as 0). Throws
-// StoreError "record not found" when there is none.
-catalog::dbInfo ProfileFromStore(std::string_view id) {
-  store::SysDb p;
-  p.Id = store::ParseWholeNumber(id).value_or(0);
-  p.LoadById();
-  return {p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName, p.SchemaName};
-}
-
 // Folds the store's write-ahead log back into ".vintrel" so the file alone
 // holds everything when the user copies it, then ends the process at once.
 void OnQuit() {
@@ -204,7 +194,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     VLOG_FATAL(log::Startup(), "auto migrate tables failed: ", e.what());
   }
-  catalog::Connections().SetLoader(ProfileFromStore);
+  catalog::UseStoreProfiles();
   // The installation's token secret is made now, beside the store, rather
   // than at the first login.
   vendor::PrepareJwtSecret();

@@ -76,6 +76,7 @@ constexpr RouteLine kRoutes[] = {
     {"POST", "/api/tools/testConn",                SysDBApi::TestConn,                 kNoCache},
     {"POST", "/api/tools/saveDB",                  SysDBApi::SaveProfile,             kNoCache},
     {"POST", "/api/tools/listDB",                  SysDBApi::ListProfiles,             kNoCache},
+    {"POST", "/api/tools/listKinds",               SysDBApi::ListKinds,                kNoCache},
     {"POST", "/api/tools/importTable",             SysTableApi::ImportTable,           kNoCache},
     {"POST", "/api/tools/importAllTables",         SysTableApi::ImportAllTables,       kNoCache},
     {"POST", "/api/tools/appendCols",              SysTableApi::Append2Table,          kNoCache},

@@ -3,13 +3,15 @@
 // errors become stops here.
 #include "catalog/api.h"
 
+#include "catalog/catalog.h"
+#include "catalog/conn.h"
+#include "catalog/store_profiles.h"
+#include "core/text.h"
 #include "http/answer.h"
 #include "http/context.h"
 #include "store/records.h"
 #include "store/schema.h"
 #include "store/store.h"
-#include "catalog/catalog.h"
-#include "catalog/conn.h"
 
 namespace vintrel {
 
@@ -43,17 +45,27 @@ Json Shown(store::SysDb r) {
   return store::ToJson(r);
 }
 
-// The cached connection of profile `dbId`, held for the request. A profile
-// that cannot be read or reached stops the request with the cache's text.
+// The cached connection of the profile named by the request's `dbId` (sent
+// as text; a text that is no whole number names no profile), held for the
+// request. A missing `dbId` stops with kDbIdRequired, a profile that cannot
+// be read or reached with the cache's text.
 std::shared_ptr<catalog::DbConn> ConnectionOf(const std::string& dbId) {
-  return http::OrStopWithError([&] { return catalog::GetConnInstance(dbId); });
+  http::Require(!dbId.empty(), kDbIdRequired);
+  return http::OrStopWithError([&] { return catalog::GetConnInstance(WholeNumberOrZero(dbId)); });
 }
 
 // Text of a whole-number request value, or `fallback` when absent or not a number.
 int64_t NumberOr(http::Context& c, std::string_view key, int64_t fallback) {
   auto v = c.Value(key);
   if (!v) return fallback;
-  return store::ParseWholeNumber(*v).value_or(fallback);
+  return ParseWholeNumber(*v).value_or(fallback);
+}
+
+// A kind as the web form knows it: an empty port or schema where it has none.
+Json KindJson(const catalog::Kind& k) {
+  return Json{{"dbType", std::string(k.dbType)},    {"label", std::string(k.label)},
+              {"scheme", std::string(k.scheme)},    {"port", std::string(k.defaultPort)},
+              {"schema", std::string(k.defaultSchema)}, {"file", k.file}};
 }
 
 }  // namespace
@@ -74,8 +86,8 @@ void SysDBApi::SaveProfile(http::Context& c) {
         r.Save();
       },
       -1);
-  // The pool opened with the old fields is not used again.
-  catalog::Connections().Forget(std::to_string(r.Id));
+  // The connection opened with the old fields is not used again.
+  catalog::Connections().Forget(r.Id);
   http::OK(c, Shown(std::move(r)), "");
 }
 
@@ -84,7 +96,7 @@ void SysDBApi::TestConn(http::Context& c) {
   http::Require(!r.DbName.empty(), kDbNameRequired);
   auto password = http::OrStopWithError([&] { return r.KeepStoredPassword(); });
   try {
-    catalog::TestConnInstance(r.User, r.Pwd, r.Host, r.Port, r.DbName, r.DbType, r.SchemaName);
+    catalog::TestConnInstance(catalog::ProfileOf(r));
   } catch (const std::exception& e) {
     std::string msg = e.what();
     if (password == store::SysDb::StoredPassword::Withheld) msg += kStoredPasswordWithheld;
@@ -110,8 +122,14 @@ void SysDBApi::DelConn(http::Context& c) {
   store::SysDb r = BindSysDb(c);
   http::Require(r.Id != 0, kIdRequired);
   http::OrStopWithError([&] { store::SysDb::DeleteById(r.Id); });
-  catalog::Connections().Forget(std::to_string(r.Id));
+  catalog::Connections().Forget(r.Id);
   http::OK(c, Shown(std::move(r)), "");
+}
+
+void SysDBApi::ListKinds(http::Context& c) {
+  Json list = Json::array();
+  for (const catalog::Kind& k : catalog::Kinds()) list.push_back(KindJson(k));
+  http::OK(c, std::move(list), "");
 }
 
 void DbTableApi::ListDBTable(http::Context& c) {
@@ -119,7 +137,6 @@ void DbTableApi::ListDBTable(http::Context& c) {
   page.pageIndex = NumberOr(c, "pageIndex", page.pageIndex);
   page.pageSize = NumberOr(c, "pageSize", page.pageSize);
   std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
   std::shared_ptr<catalog::DbConn> held = ConnectionOf(dbId);
   catalog::DbConn& conn = *held;
   std::string tableName = c.ValueOr("tableName");
@@ -130,7 +147,7 @@ void DbTableApi::ListDBTable(http::Context& c) {
   Json data = Json::object();
   data["list"] = std::move(list);
   data["count"] = found.count;
-  data["dbName"] = conn.DbName;
+  data["dbName"] = conn.profile.database;
   data["dbId"] = dbId;
   data["pageIndex"] = page.pageIndex;
   data["pageSize"] = page.GetPageSize();
@@ -138,9 +155,7 @@ void DbTableApi::ListDBTable(http::Context& c) {
 }
 
 void DbTableApi::ShowCreateStatement(http::Context& c) {
-  std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
-  std::shared_ptr<catalog::DbConn> held = ConnectionOf(dbId);
+  std::shared_ptr<catalog::DbConn> held = ConnectionOf(c.ValueOr("dbId"));
   catalog::DbConn& conn = *held;
   std::string sql;
   try {
@@ -153,9 +168,7 @@ void DbTableApi::ShowCreateStatement(http::Context& c) {
 }
 
 void DbTableApi::AlterDBTableComment(http::Context& c) {
-  std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
-  std::shared_ptr<catalog::DbConn> held = ConnectionOf(dbId);
+  std::shared_ptr<catalog::DbConn> held = ConnectionOf(c.ValueOr("dbId"));
   catalog::DbConn& conn = *held;
   try {
     conn.GetCatalog().AlterTableComment(c.ValueOr("tableName"), c.ValueOr("comment"));

@@ -1,6 +1,6 @@
 // HTTP handlers of the connection profiles and of the target-table endpoints,
 // all POST under /api/tools (routes in app/routes.cpp):
-//   listDB, saveDB, testConn, copyConn, delConn           (SysDBApi)
+//   listDB, saveDB, testConn, copyConn, delConn, listKinds (SysDBApi)
 //   listDBTable, showTableCreate4Mysql, db/alterTableComment (DbTableApi)
 //
 // Stored passwords never leave the program: every profile in an answer has
@@ -25,6 +25,10 @@ void SaveProfile(http::Context& c);
 void TestConn(http::Context& c);
 void CopyConn(http::Context& c);
 void DelConn(http::Context& c);
+// Every kind of database a profile can name (catalog/kinds.h), in order:
+// [{"dbType","label","scheme","port","schema","file"}], "port" and
+// "schema" empty where the kind has none.
+void ListKinds(http::Context& c);
 }  // namespace SysDBApi
 
 namespace DbTableApi {

@@ -1,7 +1,6 @@
-// The shared records, the raw-query helpers and the choice of a kind (see catalog.h).
+// The shared records and the default reads of every kind (see catalog.h).
 #include "catalog/catalog.h"
 
-#include <charconv>
 #include <unordered_map>
 
 namespace vintrel::catalog {
@@ -15,12 +14,6 @@ void AttachColumns(std::vector<CatalogTable>& tables, std::vector<CatalogColumn>
     auto it = byTable.find(t.TableName);
     t.Columns = it == byTable.end() ? std::vector<CatalogColumn>{} : std::move(it->second);
   }
-}
-
-int64_t NumberOr0(std::string_view text) {
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return ec == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
 std::map<std::string, std::string, std::less<>> Catalog::CreateSqls(const std::vector<std::string>& tableNames) {
@@ -81,46 +74,6 @@ Json ToJson(const CatalogTable& t) {
   }
   j["createSql"] = t.CreateSql;
   return j;
-}
-
-// ---- raw queries ------------------------------------------------------------
-
-std::string ValueOf(const RawRow& row, std::string_view column) {
-  auto it = row.find(column);
-  return it == row.end() ? std::string() : it->second;
-}
-
-std::vector<RawRow> CommonService::RawListMap(Pool& db, std::string_view sql, const std::vector<SqlValue>& values) {
-  ResultSet rs = db.Query(sql, values);
-  std::vector<RawRow> rows;
-  rows.reserve(rs.rows.size());
-  for (const auto& cells : rs.rows) {
-    RawRow& row = rows.emplace_back();
-    // A name that occurs twice keeps its later value.
-    for (size_t i = 0; i < rs.columns.size(); ++i) row.insert_or_assign(rs.columns[i], cells[i].value_or("NULL"));
-  }
-  return rows;
-}
-
-std::vector<std::string> CommonService::RawArr(Pool& db, std::string_view sql, const std::vector<SqlValue>& values) {
-  ResultSet rs = db.Query(sql, values);
-  std::vector<std::string> out;
-  out.reserve(rs.rows.size() * rs.columns.size());
-  for (const auto& cells : rs.rows)
-    for (const auto& cell : cells) out.push_back(cell.value_or(""));
-  return out;
-}
-
-// ---- kinds ------------------------------------------------------------------
-
-const CatalogKind& KindOf(std::string_view dbType) {
-  const CatalogKind* fallback = nullptr;
-  for (const CatalogKind& kind : CatalogKinds()) {
-    if (kind.dbType == dbType) return kind;
-    if (kind.dbType == "mysql") fallback = &kind;
-  }
-  if (!fallback) throw CatalogError("unknown database kind \"" + std::string(dbType) + "\"");
-  return *fallback;
 }
 
 }  // namespace vintrel::catalog

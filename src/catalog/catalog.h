@@ -2,15 +2,15 @@
 // keys, and the one change made to a target, a table's comment.
 //
 // `Catalog` is what every kind of target answers; each kind implements it in
-// its own folder (catalog/mysql/, catalog/doris/, catalog/postgres/) and is chosen once per
-// profile from its `dbType` (see "kinds" below). Every kind fills the same
-// records, defined here, so the store, the import and the endpoints never
-// ask which kind they read.
+// its own folder (catalog/<kind>/, listed in kinds.h) and is chosen once per
+// profile from its `dbType`. Every kind fills the same records, defined
+// here, so the store, the import and the endpoints never ask which kind they
+// read. This header stands on no kind: how a kind connects stays in its folder.
 //
 // Listing every table with its columns reads the columns of the whole
 // schema in one query and hands each table its own rows, in column order,
 // rather than one query per table: on a schema of 1,000 tables that is the
-// difference between 2 statements and 1,001 (bench/target).
+// difference between 2 statements and 1,001 (bench/catalog).
 #pragma once
 
 #include <cstdint>
@@ -18,15 +18,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalog/error.h"
+#include "catalog/kinds.h"
 #include "core/json.h"
 #include "core/page.h"
-#include "catalog/client.h"
-#include "catalog/conn.h"
 
 namespace vintrel::catalog {
 
@@ -109,6 +108,8 @@ struct DBForeignKey {
 struct DBTableKeys {
   std::vector<DBIndex> Indexes;
   std::vector<DBForeignKey> ForeignKeys;
+
+  bool operator==(const DBTableKeys&) const = default;
 };
 
 // Keys by table name; a table without keys has no entry.
@@ -118,21 +119,6 @@ using KeysByTable = std::map<std::string, DBTableKeys, std::less<>>;
 Json ToJson(const CatalogColumn& c);
 // {"tableName":..,...,"tableComment":..,"columns":[..]|null,"createSql":..}.
 Json ToJson(const CatalogTable& t);
-
-// A raw result row: column name to value as text.
-using RawRow = std::map<std::string, std::string, std::less<>>;
-// The value of `column` in `row`, or the empty text when the answer lacks it.
-std::string ValueOf(const RawRow& row, std::string_view column);
-
-// Raw queries whose results are turned into text.
-struct CommonService {
-  // Every row as a map from column name to text; NULL becomes "NULL"; rows
-  // in the server's order. Throws CatalogError.
-  static std::vector<RawRow> RawListMap(Pool& db, std::string_view sql, const std::vector<SqlValue>& values = {});
-  // Every value of every row, row after row, left to right; NULL becomes
-  // the empty text. Throws CatalogError.
-  static std::vector<std::string> RawArr(Pool& db, std::string_view sql, const std::vector<SqlValue>& values = {});
-};
 
 // Error text of the operations that need a table name.
 inline constexpr std::string_view kEmptyTableName = "table name cannot be empty！";
@@ -152,9 +138,6 @@ struct SchemaRead {
   std::vector<CatalogTable> tables;  // with columns, and create statements where asked for
   KeysByTable keys;
 };
-
-// A whole number in catalogue text; 0 for NULL, empty or anything else.
-int64_t NumberOr0(std::string_view text);
 
 // What a target database must answer, whatever its kind. One implementation
 // per kind (catalog/<kind>/), each reading the schema its connection was
@@ -209,45 +192,5 @@ class Catalog {
   // rejected.
   virtual void AlterTableComment(std::string_view tableName, std::string_view comment) = 0;
 };
-
-// ---- kinds ------------------------------------------------------------------
-//
-// A profile's `dbType` chooses its kind once, when the connection is opened:
-// DbConn::GetCatalog asks the kind's maker, which opens whatever that kind
-// reads through (the MySQL kinds: the DbConn's pool) and returns the
-// catalogue holding it. The connection cache keeps that DbConn, catalogue
-// included, so the cache, its eviction and its time-outs serve every kind.
-//
-// Testing a profile's connection (TestConnInstance) is opening its kind's
-// catalogue on a DbConn of its own and dropping it again, so each kind
-// decides what a working connection is.
-//
-// A kind without a MySQL pool (a libpq connection, a SQLite file path)
-// keeps its connection inside its own catalogue: its maker opens it from the
-// DbConn's fields (with the same connect and read time-outs as the pool) and
-// leaves DbConn::orm empty. Nothing outside the kind's folder then needs to
-// know how it connects; the cache already compares every field, DbType
-// included, before reusing an entry.
-//
-// Every kind is one folder (catalog/mysql/, catalog/doris/, ...) with a maker,
-// and one line in the registration list (kinds.cpp). The MySQL kind is
-// registered as "mysql" and also serves every `dbType` no other kind claims
-// (stored profiles carry "mysql", empty text or older spellings); exactly
-// "doris" means Doris.
-
-// Opens the catalogue of `conn`'s kind on `conn` (see above). Throws CatalogError.
-using CatalogMaker = std::shared_ptr<Catalog> (*)(DbConn& conn);
-
-struct CatalogKind {
-  std::string_view dbType;  // the profile's `dbType`, matched exactly
-  CatalogMaker make;
-};
-
-// Every registered kind, in registration order.
-std::span<const CatalogKind> CatalogKinds();
-
-// The kind registered for `dbType`; the "mysql" kind for any text no kind
-// claims. Throws CatalogError when no kind serves it.
-const CatalogKind& KindOf(std::string_view dbType);
 
 }  // namespace vintrel::catalog

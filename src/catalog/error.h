@@ -9,8 +9,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vintrel::catalog {
+
+// Prefix of every "cannot connect" message, whatever the kind.
+inline constexpr std::string_view kConnectFailed = "连接数据库失败";
 
 class CatalogError : public std::runtime_error {
  public:

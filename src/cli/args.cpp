@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/url.h"
 #include "core/text.h"
 
 namespace vintrel::cli {
@@ -53,8 +54,7 @@ struct OptionInfo {
 
 constexpr std::array kOptions{
     OptionInfo{"--profile", "ID|NAME", "import doc gen lint", "a stored profile, by id or by name"},
-    OptionInfo{"--url", "URL", "import doc gen lint",
-               "a database: mysql://USER@HOST[:PORT]/DB or doris://USER@HOST[:PORT]/DB"},
+    OptionInfo{"--url", "URL", "import doc gen lint", "a database: "},  // + the URL forms of the kinds (UrlForms)
     OptionInfo{"--password-stdin", "", "import doc gen lint",
                "read the password from the first line of standard input (else VINTREL_PASSWORD)"},
     OptionInfo{"--tables", "a,b", "import gen", "these tables, in this order"},
@@ -231,7 +231,9 @@ std::string HelpText(std::string_view command) {
   for (const auto& o : kOptions) {
     if (!Takes(o, command)) continue;
     std::string left = std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value));
-    text += "  " + left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + std::string(o.help) + "\n";
+    std::string help(o.help);
+    if (o.name == "--url") help += UrlForms();
+    text += "  " + left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + help + "\n";
   }
   return text;
 }

@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "catalog/catalog.h"
 #include "catalog/conn.h"
+#include "catalog/store_profiles.h"
 
 namespace vintrel::cli {
 
@@ -38,7 +39,7 @@ Json ProfileJson(const store::SysDb& p) {
               {"host", p.Host}, {"port", p.Port},  {"dbName", p.DbName}};
 }
 
-ConnectionUrl UrlOf(const Job& job) {
+catalog::Profile UrlOf(const Job& job) {
   try {
     return ParseConnectionUrl(job.inv.url);
   } catch (const BadUrl& e) {
@@ -50,17 +51,15 @@ ConnectionUrl UrlOf(const Job& job) {
 // The profile the command names, with the store open and the connection
 // cache reading profiles with the run's password.
 store::SysDb ProfileOf(Job& job) {
-  std::optional<ConnectionUrl> url;
+  std::optional<catalog::Profile> url;
   if (!job.inv.url.empty()) url = UrlOf(job);
   // A URL run may start a store; a profile must already be in one.
   OpenStore(job.inv.storePath, !url);
-  UseStoreProfiles(ReadPassword(job.inv.passwordStdin));
+  catalog::UseStoreProfiles(ReadPassword(job.inv.passwordStdin));
   store::SysDb profile = url ? ProfileForUrl(*url) : FindProfile(job.inv.profile);
   job.where = Describe(profile);
   return profile;
 }
-
-std::string IdText(const store::SysDb& p) { return std::to_string(p.Id); }
 
 size_t StoredTableCount(const store::SysDb& p) { return meta::SysTableService::ListAllSysTableName(p.Id).size(); }
 
@@ -81,7 +80,7 @@ ImportCount ImportAll(const Job& job, const store::SysDb& p) {
   ImportCount n;
   {
     Progress bar(job.console, job.Chatty(), "tables");
-    n.tables = meta::SysTableService::InsertAllDbTable(IdText(p), [&](size_t done, size_t total) {
+    n.tables = meta::SysTableService::InsertAllDbTable(p.Id, [&](size_t done, size_t total) {
       bar.Update(done, total);
     });
   }
@@ -99,7 +98,7 @@ ImportCount ImportNamed(const Job& job, const store::SysDb& p) {
   n.tables = static_cast<int64_t>(names.size());
   Progress bar(job.console, job.Chatty(), "tables");
   if (!job.inv.append) {
-    meta::SysTableService::InsertSysTable(IdText(p), names, [&](size_t done, size_t total) { bar.Update(done, total); });
+    meta::SysTableService::InsertSysTable(p.Id, names, [&](size_t done, size_t total) { bar.Update(done, total); });
     n.imported = n.tables;
     return n;
   }
@@ -108,10 +107,10 @@ ImportCount ImportNamed(const Job& job, const store::SysDb& p) {
   size_t done = 0;
   for (const auto& name : names) {
     if (stored.count(name)) {
-      meta::SysColumnService::Append2SysTable(IdText(p), name);
+      meta::SysColumnService::Append2SysTable(p.Id, name);
       ++n.merged;
     } else {
-      meta::SysTableService::InsertSysTable(IdText(p), {name});
+      meta::SysTableService::InsertSysTable(p.Id, {name});
       ++n.imported;
     }
     bar.Update(++done, names.size());
@@ -187,13 +186,7 @@ std::vector<std::string> WrittenFiles(const store::SysTables& table, const codeg
 // Foreign keys and indexes of the connection's schema, for the rule
 // fk-without-index; the one place lint asks the catalogue for keys. A kind
 // without foreign keys answers none, and the rule finds nothing there.
-std::optional<KeyFacts> KeyFactsOf(catalog::DbConn& conn) {
-  return KeyFactsFrom(conn.GetCatalog().ListKeys());
-}
-
-std::vector<catalog::CatalogTable> CatalogueOf(catalog::DbConn& conn) {
-  return conn.GetCatalog().ListAllTables(true);
-}
+std::optional<KeyFacts> KeyFactsOf(catalog::Catalog& catalog) { return KeyFactsFrom(catalog.ListKeys()); }
 
 Json FindingJson(const Finding& f) {
   return Json{{"table", f.table},
@@ -367,29 +360,22 @@ int RunLint(Job& job) {
   }
 
   // A URL is linted without the store: lint reads the database only.
-  catalog::DbConn own;
-  catalog::DbConn* conn = &own;
-  std::shared_ptr<catalog::DbConn> cached;  // keeps a cached profile's pool open while it is linted
+  std::shared_ptr<catalog::DbConn> conn;  // a cached profile's stays open while it is linted
   if (!job.inv.url.empty()) {
-    ConnectionUrl url = UrlOf(job);
-    job.where = url.Display();
-    own.DbType = url.kind;
-    own.User = url.user;
-    own.Host = url.host;
-    own.Port = url.port;
-    own.DbName = url.database;
-    own.Pwd = ReadPassword(job.inv.passwordStdin).value_or("");
-    own.GetCatalog();  // opens the connection of the URL's kind
+    catalog::Profile url = UrlOf(job);
+    job.where = DisplayUrl(url);
+    url.password = ReadPassword(job.inv.passwordStdin).value_or("");
+    conn = std::make_shared<catalog::DbConn>(catalog::DbConn{std::move(url), nullptr});
   } else {
     OpenStore(job.inv.storePath, true);
-    UseStoreProfiles(ReadPassword(job.inv.passwordStdin));
+    catalog::UseStoreProfiles(ReadPassword(job.inv.passwordStdin));
     store::SysDb p = FindProfile(job.inv.profile);
     job.where = Describe(p);
-    cached = catalog::GetConnInstance(IdText(p));
-    conn = cached.get();
+    conn = catalog::GetConnInstance(p.Id);
   }
+  catalog::Catalog& catalog = conn->GetCatalog();  // a URL's: opens the connection of its kind
 
-  LintReport report = Lint(CatalogueOf(*conn), rules, KeyFactsOf(*conn));
+  LintReport report = Lint(catalog.ListAllTables(true), rules, KeyFactsOf(catalog));
   const std::string counts =
       std::to_string(report.errors) + " error(s), " + std::to_string(report.warnings) + " warning(s)";
   if (job.inv.json) {

@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalog/store_profiles.h"
+#include "cli/url.h"
 #include "core/json.h"
 #include "store/store.h"
-#include "catalog/conn.h"
 
 namespace vintrel::cli {
 
@@ -62,16 +63,6 @@ std::optional<std::string> ReadPassword(bool fromStdin) {
   return fromEnvironment;
 }
 
-void UseStoreProfiles(std::optional<std::string> password) {
-  catalog::Connections().SetLoader([password = std::move(password)](std::string_view id) {
-    store::SysDb p;
-    p.Id = store::ParseWholeNumber(id).value_or(0);
-    p.LoadById();
-    return catalog::dbInfo{p.DbType, p.Title, p.User, password ? *password : p.Pwd, p.Host, p.Port, p.DbName,
-                             p.SchemaName};
-  });
-}
-
 store::SysDb FindProfile(std::string_view idOrName) {
   std::vector<store::SysDb> all = store::SysDb::ListAll();
   if (auto id = store::ParseWholeNumber(idOrName)) {
@@ -88,27 +79,21 @@ store::SysDb FindProfile(std::string_view idOrName) {
   return *named.front();
 }
 
-store::SysDb ProfileForUrl(const ConnectionUrl& url) {
+store::SysDb ProfileForUrl(const catalog::Profile& url) {
   for (const auto& p : store::SysDb::ListAll()) {
-    if (p.DbType == url.kind && p.User == url.user && p.Host == url.host && p.Port == url.port &&
-        p.DbName == url.database && (url.schema.empty() || p.SchemaName == url.schema))
-      return p;
+    catalog::Profile stored = catalog::ProfileOf(p);
+    stored.password.clear();  // a URL carries none
+    if (url.schema.empty()) stored.schema.clear();  // the URL's kind has no schemas
+    if (stored == url) return p;
   }
-  store::SysDb p;
-  p.DbType = url.kind;
-  p.Title = url.Display();
-  p.User = url.user;
-  p.Host = url.host;
-  p.Port = url.port;
-  p.DbName = url.database;
-  p.SchemaName = url.schema;
+  store::SysDb p = catalog::RecordOf(url);
+  p.Title = DisplayUrl(url);
   p.Insert();
   return p;
 }
 
 std::string Describe(const store::SysDb& p) {
-  std::string url = DisplayUrl(p.DbType.empty() ? "mysql" : p.DbType, p.User, p.Host, p.Port, p.DbName,
-                               p.DbType == "postgres" ? p.SchemaName : "");
+  std::string url = DisplayUrl(catalog::ProfileOf(p));
   // A profile kept for a URL is named after it; once is enough.
   if (p.Title.empty() || p.Title == url) return "profile " + std::to_string(p.Id) + " (" + url + ")";
   return "profile " + std::to_string(p.Id) + " \"" + p.Title + "\" (" + url + ")";

@@ -7,7 +7,8 @@
 // database, or else a new one named after the URL. Such a profile is stored
 // without a password. The password of a run (VINTREL_PASSWORD or
 // --password-stdin) only ever reaches the connection, through the
-// connection cache's profile loader; it is never written to the store.
+// connection cache's profile loader (catalog::UseStoreProfiles); it is
+// never written to the store.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/url.h"
+#include "catalog/profile.h"
 #include "store/records.h"
 
 namespace vintrel::cli {
@@ -43,17 +44,13 @@ void OpenStore(const std::string& path, bool mustExist);
 // where other processes of the user can read it (ps e, /proc/PID/environ).
 std::optional<std::string> ReadPassword(bool fromStdin);
 
-// Makes the connection cache read profiles from the store, with `password`
-// in place of the stored one when given.
-void UseStoreProfiles(std::optional<std::string> password);
-
 // The profile `idOrName` names: the profile with that id, else the one with
 // that name. Throws JobError when there is none, or when several share the name.
 store::SysDb FindProfile(std::string_view idOrName);
 
-// The profile kept for `url` (see the top of this file), created without a
-// password when there is none yet.
-store::SysDb ProfileForUrl(const ConnectionUrl& url);
+// The profile kept for the profile `url` a connection URL names (see the
+// top of this file), created without a password when there is none yet.
+store::SysDb ProfileForUrl(const catalog::Profile& url);
 
 // "profile 3 "shop" (mysql://vintrel@127.0.0.1:3306/shop)", for messages.
 std::string Describe(const store::SysDb& profile);

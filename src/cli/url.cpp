@@ -1,26 +1,17 @@
 // Connection URLs (see url.h).
 #include "cli/url.h"
 
-#include <array>
 #include <filesystem>
 
+#include "catalog/kinds.h"
 #include "core/platform.h"
 
 namespace vintrel::cli {
 
 namespace {
 
-struct Kind {
-  std::string_view scheme;
-  std::string_view defaultPort;
-};
-
-constexpr std::array kKinds{Kind{"mysql", "3306"}, Kind{"doris", "9030"}, Kind{"postgres", "5432"}};
-
 // The one query a URL may carry: "schema=NAME", for the kinds with schemas.
-constexpr std::string_view kSchemaKind = "postgres";
 constexpr std::string_view kSchemaQuery = "schema=";
-constexpr std::string_view kDefaultSchema = "public";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -75,65 +66,48 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-constexpr std::string_view kSqliteScheme = "sqlite:";
+// "a, b, c or d" of the kinds, each written by `form`.
+template <class Form>
+std::string EveryKind(Form form) {
+  std::string out;
+  auto kinds = catalog::Kinds();
+  for (size_t i = 0; i < kinds.size(); ++i)
+    out += std::string(i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + form(kinds[i]);
+  return out;
+}
 
-// A SQLite URL (see url.h); `rest` follows "sqlite:".
-ConnectionUrl ParseSqliteUrl(std::string_view rest) {
+// How a kind's URLs begin: "mysql://", "sqlite:".
+std::string Prefix(const catalog::Kind& kind) { return std::string(kind.scheme) + (kind.file ? ":" : "://"); }
+
+// A file kind's URL (see url.h); `rest` follows "SCHEME:".
+catalog::Profile ParseFileUrl(const catalog::Kind& kind, std::string_view rest) {
+  const std::string scheme(kind.scheme);
   if (rest.find_first_of("?#") != std::string_view::npos) throw BadUrl("no query or fragment is read");
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);
     if (!rest.starts_with('/'))
-      throw BadUrl("a SQLite URL names a file, not a host: sqlite:///ABSOLUTE/PATH or sqlite:RELATIVE/PATH");
+      throw BadUrl("a SQLite URL names a file, not a host: " + scheme + ":///ABSOLUTE/PATH or " + scheme +
+                   ":RELATIVE/PATH");
   }
   std::string path = PercentDecode(rest, "path");
-  if (path.empty() || path.ends_with('/')) throw BadUrl("no SQLite file path (sqlite:///ABSOLUTE/PATH)");
-  ConnectionUrl url;
-  url.kind = "sqlite";
+  if (path.empty() || path.ends_with('/')) throw BadUrl("no SQLite file path (" + scheme + ":///ABSOLUTE/PATH)");
+  catalog::Profile url;
+  url.kind = std::string(kind.dbType);
   url.database = platform::TextOfPath(std::filesystem::absolute(platform::PathOfText(path)).lexically_normal());
   return url;
 }
 
-}  // namespace
-
-std::string DisplayUrl(std::string_view kind, std::string_view user, std::string_view host, std::string_view port,
-                       std::string_view database, std::string_view schema) {
-  if (kind == "sqlite")
-    return std::string(kSqliteScheme) + (database.starts_with('/') ? "//" : "") + PercentEncode(database, true);
-  std::string h(host);
-  if (h.find(':') != std::string::npos) h = "[" + h + "]";
-  std::string query;
-  if (!schema.empty() && schema != kDefaultSchema) query = "?" + std::string(kSchemaQuery) + PercentEncode(schema);
-  return std::string(kind) + "://" + PercentEncode(user) + "@" + h + (port.empty() ? "" : ":" + std::string(port)) +
-         "/" + PercentEncode(database) + query;
+// The kind of the URL `text`, whose part before "://" is `scheme`, or null:
+// a file kind by the prefix "SCHEME:", another by its scheme.
+const catalog::Kind* KindOfUrl(std::string_view text, std::string_view scheme) {
+  for (const catalog::Kind& kind : catalog::Kinds())
+    if (kind.file ? text.starts_with(Prefix(kind)) : kind.scheme == scheme) return &kind;
+  return nullptr;
 }
 
-std::string ConnectionUrl::Display() const { return DisplayUrl(kind, user, host, port, database, schema); }
-
-ConnectionUrl ParseConnectionUrl(std::string_view text) {
-  if (text.starts_with(kSqliteScheme)) return ParseSqliteUrl(text.substr(kSqliteScheme.size()));
-  ConnectionUrl url;
-  auto sep = text.find("://");
-  if (sep == std::string_view::npos) throw BadUrl("no scheme (mysql://..., doris://..., postgres://... or sqlite:...)");
-  std::string_view scheme = text.substr(0, sep);
-  const Kind* kind = nullptr;
-  for (const auto& k : kKinds)
-    if (k.scheme == scheme) kind = &k;
-  if (!kind) throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (mysql://, doris://, postgres:// or sqlite:)");
-  url.kind = std::string(kind->scheme);
-  std::string_view rest = text.substr(sep + 3);
-  if (url.kind == kSchemaKind) {
-    url.schema = std::string(kDefaultSchema);
-    if (auto q = rest.find('?'); q != std::string_view::npos && rest.find('#') == std::string_view::npos &&
-                                 rest.substr(q + 1).starts_with(kSchemaQuery)) {
-      url.schema = PercentDecode(rest.substr(q + 1 + kSchemaQuery.size()), "schema");
-      if (url.schema.empty() || url.schema.find_first_of("&=") != std::string::npos)
-        throw BadUrl("the query must be one schema=NAME");
-      rest = rest.substr(0, q);
-    }
-  }
-  if (rest.find_first_of("?#") != std::string_view::npos)
-    throw BadUrl(url.kind == kSchemaKind ? "the query must be one schema=NAME" : "no query or fragment is read");
-
+// The server and database of a URL of a kind with a server; `rest` follows
+// "SCHEME://" and has lost its query.
+void ParseServerPart(std::string_view rest, catalog::Profile& url) {
   auto at = rest.rfind('@');
   if (at == std::string_view::npos) throw BadUrl("no user (USER@HOST)");
   std::string_view userInfo = rest.substr(0, at);
@@ -174,7 +148,60 @@ ConnectionUrl ParseConnectionUrl(std::string_view text) {
   if (!port.empty() && (!AllDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535 ||
                         std::stoi(std::string(port)) == 0))
     throw BadUrl("bad port \"" + std::string(port) + "\"");
-  url.port = port.empty() ? std::string(kind->defaultPort) : std::string(port);
+  url.port = std::string(port);
+}
+
+}  // namespace
+
+std::string DisplayUrl(const catalog::Profile& p) {
+  const catalog::Kind& kind = catalog::KindOf(p.kind);
+  // A dbType no kind claims keeps its own text; an empty one is the kind's.
+  const std::string scheme = p.kind.empty() || catalog::FindKind(p.kind) ? std::string(kind.scheme) : p.kind;
+  if (kind.file) return scheme + ":" + (p.database.starts_with('/') ? "//" : "") + PercentEncode(p.database, true);
+  std::string h = p.host;
+  if (h.find(':') != std::string::npos) h = "[" + h + "]";
+  std::string query;
+  if (kind.HasSchemas() && !p.schema.empty() && p.schema != kind.defaultSchema)
+    query = "?" + std::string(kSchemaQuery) + PercentEncode(p.schema);
+  return scheme + "://" + PercentEncode(p.user) + "@" + h + (p.port.empty() ? "" : ":" + p.port) + "/" +
+         PercentEncode(p.database) + query;
+}
+
+std::string UrlForms() {
+  return EveryKind([](const catalog::Kind& k) {
+    if (k.file) return Prefix(k) + "PATH";
+    return Prefix(k) + "USER@HOST[:PORT]/DB" + (k.HasSchemas() ? "[?schema=S]" : "");
+  });
+}
+
+catalog::Profile ParseConnectionUrl(std::string_view text) {
+  auto sep = text.find("://");
+  std::string_view scheme = sep == std::string_view::npos ? std::string_view() : text.substr(0, sep);
+  const catalog::Kind* kind = KindOfUrl(text, scheme);
+  if (kind && kind->file) return ParseFileUrl(*kind, text.substr(kind->scheme.size() + 1));
+  if (sep == std::string_view::npos)
+    throw BadUrl("no scheme (" + EveryKind([](const catalog::Kind& k) { return Prefix(k) + "..."; }) + ")");
+  if (!kind)
+    throw BadUrl("unsupported kind \"" + std::string(scheme) + "\" (" +
+                 EveryKind([](const catalog::Kind& k) { return Prefix(k); }) + ")");
+
+  catalog::Profile url;
+  url.kind = std::string(kind->dbType);
+  std::string_view rest = text.substr(sep + 3);
+  if (kind->HasSchemas()) {
+    url.schema = std::string(kind->defaultSchema);
+    if (auto q = rest.find('?'); q != std::string_view::npos && rest.find('#') == std::string_view::npos &&
+                                 rest.substr(q + 1).starts_with(kSchemaQuery)) {
+      url.schema = PercentDecode(rest.substr(q + 1 + kSchemaQuery.size()), "schema");
+      if (url.schema.empty() || url.schema.find_first_of("&=") != std::string::npos)
+        throw BadUrl("the query must be one schema=NAME");
+      rest = rest.substr(0, q);
+    }
+  }
+  if (rest.find_first_of("?#") != std::string_view::npos)
+    throw BadUrl(kind->HasSchemas() ? "the query must be one schema=NAME" : "no query or fragment is read");
+  ParseServerPart(rest, url);
+  if (url.port.empty()) url.port = std::string(kind->defaultPort);
   return url;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/kinds.h"
 #include "codegen/codegen.h"
 #include "core/desktop.h"
 #include "core/json.h"
@@ -164,7 +165,7 @@ std::string ProfileName(const store::SysTables& table) {
     return table.DbName.empty() ? "vintrel" : table.DbName;
   }
   if (!profile.Title.empty()) return profile.Title;
-  return profile.DbName.empty() ? "vintrel" : profile.DocumentName();
+  return profile.DbName.empty() ? "vintrel" : catalog::DocumentName(profile.DbType, profile.DbName);
 }
 
 // Content-Disposition of a download named `name` (UTF-8): a plain
@@ -196,7 +197,7 @@ std::string ArchiveName(const store::SysTables& first) {
 }  // namespace
 
 void GenApi::PreviewCode(http::Context& c) {
-  int64_t id = store::ParseWholeNumber(c.ValueOr("id")).value_or(0);
+  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
   store::SysTables table = LoadTable(id);
   PreviewResult result = OrStop([&] { return CodeGenService::PreviewCode(table); });
   if (!result.failures.empty()) {
@@ -210,7 +211,7 @@ void GenApi::PreviewCode(http::Context& c) {
 }
 
 void GenApi::DiffCode(http::Context& c) {
-  int64_t id = store::ParseWholeNumber(c.ValueOr("id")).value_or(0);
+  int64_t id = WholeNumberOrZero(c.ValueOr("id"));
   store::SysTables table = LoadTable(id);
   DiffResult result = OrStop([&] { return CodeGenService::DiffCode(table); });
   StopOnFailures(result.failures);

@@ -75,6 +75,10 @@ inline std::optional<int64_t> ParseWholeNumber(std::string_view text) {
   return v;
 }
 
+// `text` as a whole number (ParseWholeNumber), 0 when it is none: a record
+// id as a client sends it (no record has id 0), or a count in catalogue text.
+inline int64_t WholeNumberOrZero(std::string_view text) { return ParseWholeNumber(text).value_or(0); }
+
 // The escape character of the patterns made by LikeContaining; the SQL says
 // "LIKE ? ESCAPE '!'". Neither SQLite nor MySQL gives it a meaning of its own
 // inside a quoted literal, whatever the SQL mode.

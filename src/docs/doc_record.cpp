@@ -2,6 +2,7 @@
 // template engine, rendering, and the names of the document files.
 #include <ctime>
 
+#include "catalog/kinds.h"
 #include "core/embedded.h"
 #include "docs/doc_diagrams.h"
 #include "docs/docs.h"
@@ -68,7 +69,7 @@ DBTablesDTO DocGenService::GetDbInfo(const store::SysDb& profile, store::Store& 
   if (profile.Id == 0) throw DocError(DocError::Kind::Refused, "Id不能为空！");
   DBTablesDTO doc;
   doc.Title = "数据库设计文档";
-  doc.DbName = profile.DocumentName();
+  doc.DbName = catalog::DocumentName(profile.DbType, profile.DbName);
   doc.Schema = profile.SchemaName;
   doc.Remark = profile.Remark;
   try {

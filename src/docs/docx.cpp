@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalog/kinds.h"
 #include "core/platform.h"
 #include "core/uuid.h"
 #include "diagram/diagram.h"
@@ -122,9 +123,10 @@ DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const st
 }
 
 DocResult DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DocumentName());
+  const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
+  RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
-  std::string fileName = DocxFileName(profile.DocumentName(), GetCurrentDayStr());
+  std::string fileName = DocxFileName(name, GetCurrentDayStr());
   return ExportDocx(doc, outDir, fileName,
                     {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalog/kinds.h"
 #include "core/platform.h"
 #include "core/uuid.h"
 #include "diagram/diagram.h"
@@ -61,15 +62,17 @@ DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, cons
 }
 
 DocResult DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DocumentName());
+  const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
+  RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportHtml(doc, outDir, HtmlFileName(profile.DocumentName(), GetCurrentDayStr()));
+  return ExportHtml(doc, outDir, HtmlFileName(name, GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
-  RequirePlainFileName(profile.DocumentName());
+  const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
+  RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportMarkdown(doc, outDir, MarkdownFileName(profile.DocumentName(), GetCurrentDayStr()));
+  return ExportMarkdown(doc, outDir, MarkdownFileName(name, GetCurrentDayStr()));
 }
 
 DocResult DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,

@@ -16,7 +16,6 @@ namespace vintrel {
 namespace {
 
 namespace SysTableService = meta::SysTableService;
-using meta::WholeNumberOrZero;
 
 constexpr std::string_view kDbIdRequired = "dbId 不能为空！";
 constexpr std::string_view kIdRequired = "数据为ID不能为空";
@@ -91,11 +90,18 @@ void UpdateOneColumn(http::Context& c, Update update) {
   http::OK(c, nullptr, "修改成功");
 }
 
+// The profile id of the request's `dbId`, which must be sent (a text that is
+// no whole number names no profile: 0).
+int64_t ProfileIdOf(http::Context& c) {
+  std::string dbId = c.ValueOr("dbId");
+  http::Require(!dbId.empty(), kDbIdRequired);
+  return WholeNumberOrZero(dbId);
+}
+
 }  // namespace
 
 void SysTableApi::ImportTable(http::Context& c) {
-  std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
+  int64_t dbId = ProfileIdOf(c);
   std::string tables = c.ValueOr("tables");
   http::Require(!tables.empty(), "tables 不能为空！");
   RunService([&] { SysTableService::InsertSysTable(dbId, Split(tables, ',')); });
@@ -103,8 +109,7 @@ void SysTableApi::ImportTable(http::Context& c) {
 }
 
 void SysTableApi::ImportAllTables(http::Context& c) {
-  std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
+  int64_t dbId = ProfileIdOf(c);
   VLOG_INFO(log::Shared(), "------------- ImportAllTables 开始 ---------------");
   int64_t count = 0;
   RunService([&] { count = SysTableService::InsertAllDbTable(dbId); });
@@ -113,8 +118,7 @@ void SysTableApi::ImportAllTables(http::Context& c) {
 }
 
 void SysTableApi::Append2Table(http::Context& c) {
-  std::string dbId = c.ValueOr("dbId");
-  http::Require(!dbId.empty(), kDbIdRequired);
+  int64_t dbId = ProfileIdOf(c);
   std::string tableName = c.ValueOr("tableName");
   http::Require(!tableName.empty(), "tableName 不能为空！");
   RunService([&] { meta::SysColumnService::Append2SysTable(dbId, tableName); });
@@ -206,7 +210,10 @@ void SysTableApi::UpdateColCol(http::Context& c) {
 void SysTableApi::DeleteSysTables(http::Context& c) {
   std::string ids = c.ValueOr("ids");
   http::Require(!ids.empty(), kIdRequired);
-  http::OrStopTagged([&] { SysTableService::DeleteSysTable(Split(ids, ',')); }, -1);
+  std::vector<int64_t> tableIds;
+  // A piece that is no whole number names no table.
+  for (const auto& piece : Split(ids, ',')) tableIds.push_back(WholeNumberOrZero(piece));
+  http::OrStopTagged([&] { SysTableService::DeleteSysTable(tableIds); }, -1);
   http::OK(c, nullptr, "删除成功");
 }
 

@@ -9,6 +9,7 @@
 #include "meta/sys_table_service.h"
 #include "store/store.h"
 #include "catalog/catalog.h"
+#include "catalog/conn.h"
 
 namespace vintrel::meta {
 namespace {
@@ -78,19 +79,18 @@ void AppendMissingColumns(int64_t tableId, const std::unordered_set<std::string>
 
 }  // namespace
 
-store::SysTables SysTableService::RecordOfCatalogTable(std::string_view dbId, const catalog::CatalogTable& table,
-                                                 store::Store& db) {
+store::SysTables SysTableService::RecordOfCatalogTable(int64_t dbId, const catalog::CatalogTable& table,
+                                                       store::Store& db) {
   store::SysDb profile;
-  profile.Id = WholeNumberOrZero(dbId);
+  profile.Id = dbId;
   profile.LoadById(db);
   return MapTable(profile, table, ColumnsOf(table), Time::Now());
 }
 
-void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
+void SysTableService::InsertSysTable(int64_t dbId, const std::vector<std::string>& tableNames,
                                      const ImportProgress& progress) {
   std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(dbId);
   catalog::DbConn& conn = *held;
-  const int64_t profileId = WholeNumberOrZero(dbId);
   // The keys of all named tables at once rather than per table.
   catalog::KeysByTable keys = conn.GetCatalog().ListKeys(tableNames);
   std::size_t done = 0;
@@ -102,16 +102,16 @@ void SysTableService::InsertSysTable(std::string_view dbId, const std::vector<st
     // user; a failed read stops the import instead.
     table->Columns = conn.GetCatalog().ListColumns(name);
     store::SysTables record = RecordOfCatalogTable(dbId, *table);
-    record.DbId = profileId;
+    record.DbId = dbId;
     store::SysTableKeys tableKeys = KeysOf(keys, name);
     record.Create(tableKeys);
     if (progress) progress(++done, tableNames.size());
   }
 }
 
-int64_t SysTableService::InsertAllDbTable(std::string_view dbId, const ImportProgress& progress) {
+int64_t SysTableService::InsertAllDbTable(int64_t dbId, const ImportProgress& progress) {
   store::SysDb profile;
-  profile.Id = WholeNumberOrZero(dbId);
+  profile.Id = dbId;
   try {
     profile.LoadById();
   } catch (const store::StoreError&) {

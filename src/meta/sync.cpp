@@ -10,6 +10,7 @@
 #include "meta/mapping.h"
 #include "store/store.h"
 #include "catalog/catalog.h"
+#include "catalog/conn.h"
 
 namespace vintrel::meta {
 namespace {
@@ -148,9 +149,9 @@ Json ColumnList(const std::vector<store::SysColumns>& columns) {
 
 TableDiff SyncService::DiffTable(int64_t tableId) {
   store::SysTables stored = LoadStored(tableId);
-  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(stored.DbId));
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(stored.DbId);
   auto live = ReadLive(held->GetCatalog(), stored.TbName);
-  return Compare(stored, live ? &*live : nullptr, held->DbType);
+  return Compare(stored, live ? &*live : nullptr, held->profile.kind);
 }
 
 DbDiff SyncService::DiffDb(int64_t dbId) {
@@ -161,7 +162,7 @@ DbDiff SyncService::DiffDb(int64_t dbId) {
   } catch (const store::StoreError&) {
     throw MetaError(std::string(kProfileUnreadable));
   }
-  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(dbId));
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(dbId);
   std::vector<catalog::CatalogTable> catalogue = held->GetCatalog().ListAllTables(true);
   std::vector<store::SysTables> stored = store::SysTables::ListByDbId(dbId);
 
@@ -176,7 +177,7 @@ DbDiff SyncService::DiffDb(int64_t dbId) {
       if (dropped.insert(table.TbName).second) out.tablesDropped.push_back(table.TbName);
       continue;
     }
-    TableDiff d = Compare(table, it->second, held->DbType);
+    TableDiff d = Compare(table, it->second, held->profile.kind);
     if (d.empty()) continue;
     out.tablesChanged.push_back(
         {table.TbName, table.Id, d.added.size(), d.dropped.size(), d.changed.size() + (d.tableComment ? 1 : 0)});
@@ -188,19 +189,19 @@ DbDiff SyncService::DiffDb(int64_t dbId) {
 
 TableDiff SyncService::SyncTable(int64_t tableId) {
   store::SysTables stored = LoadStored(tableId);
-  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(std::to_string(stored.DbId));
+  std::shared_ptr<catalog::DbConn> held = catalog::GetConnInstance(stored.DbId);
   catalog::Catalog& catalog = held->GetCatalog();
   auto live = ReadLive(catalog, stored.TbName);
   // Deleting a gone table would lose what the user set on it; that is for
   // the user to do, not a sync.
   if (!live) throw MetaError(std::string(kNoSuchTable) + stored.TbName);
-  TableDiff diff = Compare(stored, &*live, held->DbType);
+  TableDiff diff = Compare(stored, &*live, held->profile.kind);
 
   store::SysTableChanges changes;
   changes.TableId = stored.Id;
   changes.Added = diff.added;
   for (const auto& c : diff.dropped) changes.DroppedIds.push_back(c.Id);
-  changes.Sets = SetsOf(stored, diff, held->DbType);
+  changes.Sets = SetsOf(stored, diff, held->profile.kind);
   if (diff.tableComment) changes.TableComment = diff.tableComment->live;
   auto keys = catalog.ListKeys(std::vector<std::string>{stored.TbName});
   auto found = keys.find(stored.TbName);

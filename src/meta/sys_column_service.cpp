@@ -8,13 +8,14 @@
 #include "meta/sys_table_service.h"
 #include "store/store.h"
 #include "catalog/catalog.h"
+#include "catalog/conn.h"
 
 namespace vintrel::meta {
 
-void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view tableName) {
+void SysColumnService::Append2SysTable(int64_t dbId, std::string_view tableName) {
   store::SysTables stored;
   stored.TbName = std::string(tableName);
-  stored.DbId = WholeNumberOrZero(dbId);
+  stored.DbId = dbId;
   try {
     stored.LoadByTableName();
   } catch (const store::StoreError& e) {
@@ -35,7 +36,7 @@ void SysColumnService::Append2SysTable(std::string_view dbId, std::string_view t
     if (have.count(source.ColumnName)) continue;
     store::SysColumns c;
     c.TableId = stored.Id;
-    CopyColumn(c, source, conn.DbType);
+    CopyColumn(c, source, conn.profile.kind);
     added.push_back(std::move(c));
   }
   store::SysColumns::InsertBatch(added);

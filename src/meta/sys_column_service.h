@@ -21,7 +21,7 @@ namespace SysColumnService {
 // CatalogError when the profile is unknown or unreachable (connection cache)
 // or the target's columns cannot be read, StoreError when the stored table
 // cannot be read or the columns cannot be stored; nothing is appended then.
-void Append2SysTable(std::string_view dbId, std::string_view tableName);
+void Append2SysTable(int64_t dbId, std::string_view tableName);
 
 // Makes the stored keys of table `tableId`, which are `stored` now, equal
 // to `current`; writes only when they differ. Throws StoreError.

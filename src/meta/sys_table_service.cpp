@@ -11,10 +11,6 @@
 
 namespace vintrel::meta {
 
-int64_t WholeNumberOrZero(std::string_view text) {
-  return store::ParseWholeNumber(text).value_or(0);
-}
-
 SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTables& filter,
                                       store::Store& db) {
   std::string where;
@@ -47,11 +43,11 @@ SysTablePage SysTableService::GetPage(const PageReq& page, const store::SysTable
   return out;
 }
 
-void SysTableService::DeleteSysTable(const std::vector<std::string>& ids, store::Store& db) {
+void SysTableService::DeleteSysTable(const std::vector<int64_t>& ids, store::Store& db) {
   std::optional<store::StoreError> firstFailure;
-  for (const auto& text : ids) {
+  for (int64_t id : ids) {
     store::SysTables table;
-    table.Id = WholeNumberOrZero(text);
+    table.Id = id;
     if (table.Id == 0) continue;  // no row has id 0
     try {
       table.Delete(db);

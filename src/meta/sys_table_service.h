@@ -47,7 +47,7 @@ namespace SysTableService {
 // earlier names; throws CatalogError when the profile is unknown or
 // unreachable or the catalogue cannot be read, StoreError when a store write
 // fails. `progress` counts the names.
-void InsertSysTable(std::string_view dbId, const std::vector<std::string>& tableNames,
+void InsertSysTable(int64_t dbId, const std::vector<std::string>& tableNames,
                     const ImportProgress& progress = {});
 
 // Imports every table and view of the profile's schema that is not stored
@@ -58,12 +58,12 @@ void InsertSysTable(std::string_view dbId, const std::vector<std::string>& table
 // MetaError "数据文件访问错误！" when the profile cannot be read, the
 // reader's CatalogError or the store's StoreError otherwise. `progress`
 // counts the catalogue's tables and views, merged or created.
-int64_t InsertAllDbTable(std::string_view dbId, const ImportProgress& progress = {});
+int64_t InsertAllDbTable(int64_t dbId, const ImportProgress& progress = {});
 
 // The SysTables record for catalogue table `table` and its columns
 // (`table.Columns`, none when absent) of profile `dbId`; DbId stays 0
 // for the caller to set. Throws StoreError when the profile cannot be read.
-store::SysTables RecordOfCatalogTable(std::string_view dbId, const catalog::CatalogTable& table, store::Store& db = store::Db());
+store::SysTables RecordOfCatalogTable(int64_t dbId, const catalog::CatalogTable& table, store::Store& db = store::Db());
 
 // One page of stored tables matching `filter` (TbName and TableComment
 // contained as typed, "%" and "_" plain characters, ASCII case ignored;
@@ -73,11 +73,11 @@ store::SysTables RecordOfCatalogTable(std::string_view dbId, const catalog::Cata
 // negative one every match. Throws StoreError.
 SysTablePage GetPage(const PageReq& page, const store::SysTables& filter, store::Store& db = store::Db());
 
-// Deletes each table (with its columns) whose id is in `ids`; pieces that
-// are not whole numbers count as id 0 and delete nothing. A table that
-// cannot be deleted does not keep the later ones from being deleted; the
-// first such StoreError is thrown at the end.
-void DeleteSysTable(const std::vector<std::string>& ids, store::Store& db = store::Db());
+// Deletes each table (with its columns) whose id is in `ids`; id 0 (which
+// no table has) deletes nothing. A table that cannot be deleted does not
+// keep the later ones from being deleted; the first such StoreError is
+// thrown at the end.
+void DeleteSysTable(const std::vector<int64_t>& ids, store::Store& db = store::Db());
 
 // The names of the stored tables of profile `dbId`, one per stored table.
 // Throws MetaError "dbId不能为空！" when `dbId` is 0, StoreError when the
@@ -89,8 +89,5 @@ std::vector<std::string> ListAllSysTableName(int64_t dbId, store::Store& db = st
 // StoreError.
 void ClearSysTable(store::Store& db = store::Db());
 }  // namespace SysTableService
-
-// `text` as a whole number, 0 when it is not one (ids as the client sends them).
-int64_t WholeNumberOrZero(std::string_view text);
 
 }  // namespace vintrel::meta

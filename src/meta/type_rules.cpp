@@ -10,16 +10,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalog/kinds.h"
 #include "core/config.h"
 #include "core/platform.h"
 
 namespace vintrel::meta {
 namespace {
 
-constexpr std::array<std::string_view, 4> kKinds = {"mysql", "doris", "postgres", "sqlite"};
 constexpr std::array<std::string_view, 6> kControls = {"input", "select", "radio", "checkbox", "textarea", "datetime"};
 constexpr std::string_view kIgnoreCase = "(?i)";
-constexpr std::string_view kFallbackKind = "mysql";
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -28,11 +27,21 @@ bool OneOf(const std::array<std::string_view, N>& words, std::string_view w) {
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-template <size_t N>
-std::string Listed(const std::array<std::string_view, N>& words) {
+// "a, b, c or d".
+template <class Words, class Text>
+std::string Listed(const Words& words, Text text) {
   std::string out;
-  for (size_t i = 0; i < N; ++i) out += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(words[i]);
+  const size_t n = std::size(words);
+  for (size_t i = 0; i < n; ++i) out += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(text(words[i]));
   return out;
+}
+
+std::string KindNames() {
+  return Listed(catalog::Kinds(), [](const catalog::Kind& k) { return k.dbType; });
+}
+
+std::string ControlNames() {
+  return Listed(kControls, [](std::string_view w) { return w; });
 }
 
 // `s` split at every `sep`, each piece trimmed.
@@ -77,7 +86,7 @@ class Reader {
     kinds_.clear();
     for (std::string_view kind : SplitTrimmed(line.substr(1, line.size() - 2), ',')) {
       if (!IsTypeRuleKind(kind))
-        Fail("unknown kind \"" + std::string(kind) + "\" (the kinds are " + Listed(kKinds) + ")");
+        Fail("unknown kind \"" + std::string(kind) + "\" (the kinds are " + KindNames() + ")");
       kinds_.emplace_back(kind);
     }
   }
@@ -98,7 +107,7 @@ class Reader {
     if (types.size() != 4 || std::count(types.begin(), types.end(), std::string_view{}) > 0)
       Fail("expected four types after \"=\": GO, JAVA, TYPESCRIPT, CONTROL");
     if (!OneOf(kControls, types[3]))
-      Fail("unknown control \"" + std::string(types[3]) + "\" (the controls are " + Listed(kControls) + ")");
+      Fail("unknown control \"" + std::string(types[3]) + "\" (the controls are " + ControlNames() + ")");
     rule.types = {std::string(types[0]), std::string(types[1]), std::string(types[2]), std::string(types[3])};
     for (const auto& kind : kinds_) out_[kind].push_back(rule);
   }
@@ -121,7 +130,7 @@ TypeRulesError::TypeRulesError(std::string_view source, int line, std::string_vi
                          std::string(problem)),
       line_(line) {}
 
-bool IsTypeRuleKind(std::string_view kind) { return OneOf(kKinds, kind); }
+bool IsTypeRuleKind(std::string_view kind) { return catalog::FindKind(kind) != nullptr; }
 
 bool MatchesTypePattern(std::string_view pattern, std::string_view text, bool ignoreCase) {
   auto same = [&](char p, char t) { return ignoreCase ? AsciiLower(p) == AsciiLower(t) : p == t; };
@@ -170,7 +179,7 @@ TypeRules TypeRules::Before(const TypeRules& first) const {
 const std::vector<TypeRule>& TypeRules::Of(std::string_view dbType) const {
   static const std::vector<TypeRule> kNone;
   auto it = byKind_.find(dbType);
-  if (it == byKind_.end()) it = byKind_.find(kFallbackKind);
+  if (it == byKind_.end()) it = byKind_.find(catalog::FallbackKind().dbType);
   return it == byKind_.end() ? kNone : it->second;
 }
 

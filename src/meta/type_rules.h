@@ -1,6 +1,6 @@
 // Column type rules: which Go, Java and TypeScript types and which form
 // control a column gets from its type text, one ordered list of rules per
-// kind of source database ("mysql", "doris", "postgres", "sqlite").
+// kind of source database (the kinds of catalog/kinds.h, by dbType).
 //
 // The rules are data in one text format, used both for the rules built into
 // the program and for the user's file "type_rules.ini" in the working
@@ -21,7 +21,8 @@
 // The user's rules of a kind are tried before the built-in rules of that
 // kind, so a user rule overrides a built-in one for the types it matches
 // and adds types the built-in rules do not name. A profile kind without
-// rules of its own (an empty or unknown dbType) uses the "mysql" rules.
+// rules of its own (an empty or unknown dbType) uses the rules of the kind
+// that serves every unclaimed dbType (catalog::FallbackKind, MySQL).
 #pragma once
 
 #include <map>
@@ -77,7 +78,8 @@ class TypeRules {
   std::map<std::string, std::vector<TypeRule>, std::less<>> byKind_;
 };
 
-// The kinds of source the rules may be written for.
+// The kinds of source the rules may be written for: every dbType of the
+// kind list.
 bool IsTypeRuleKind(std::string_view kind);
 
 // True when `pattern` (without the "(?i)" prefix) matches all of `text`.

@@ -5,10 +5,8 @@
 // so that no caller ever waits for a second connection while holding one.
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <unordered_map>
 
-#include "core/platform.h"
 #include "core/text.h"
 #include "store/store.h"
 
@@ -204,13 +202,6 @@ void SysDb::DeleteById(int64_t id, Store& db) {
   Transaction tx(*conn);
   conn->Cached("DELETE FROM \"sys_db\" WHERE \"id\"=?").BindInt(1, id).Run();
   tx.Commit();
-}
-
-std::string SysDb::DocumentName() const {
-  if (DbType != "sqlite") return DbName;
-  std::filesystem::path file = platform::PathOfText(DbName);
-  std::string stem = platform::TextOfPath(file.stem());
-  return stem.empty() ? platform::TextOfPath(file.filename()) : stem;
 }
 
 SysDb::StoredPassword SysDb::KeepStoredPassword(Store& db) {

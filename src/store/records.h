@@ -57,23 +57,18 @@ struct Params {
 
 // A connection profile of a target database.
 struct SysDb : Model {
-  std::string DbType;  // the catalogue kind (catalog/kinds.cpp): "doris", "postgres", anything else MySQL
+  std::string DbType;  // the kind of database, by its dbType in the kind list (catalog/kinds.h)
   std::string Title;
   std::string User;
   std::string Pwd;
   std::string Host;
   std::string Port;
-  std::string DbName;  // a SQLite profile ("sqlite"): the path of the database file
+  std::string DbName;  // a kind whose database is a file: the file's path
   std::string Remark;
   std::string PackageName;  // store default when inserted empty
-  std::string SchemaName;   // the schema read inside DbName (PostgreSQL); store default "public"
+  std::string SchemaName;   // the schema read inside DbName by kinds with schemas; store default "public"
 
   static constexpr std::string_view TableName() { return "sys_db"; }
-
-  // The database's name in documents and their file names: DbName, or for a
-  // SQLite profile the file's name without its folder and extension
-  // ("shop" for "/data/shop.db"), as a path cannot stand in a file name.
-  std::string DocumentName() const;
 
   // Fills this record from the row with `Id`. Throws "record not found".
   SysDb& LoadById(Store& db = Db());

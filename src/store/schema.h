@@ -33,8 +33,8 @@ namespace vintrel::store {
 
 // The default package name stored for a profile inserted without one.
 inline constexpr std::string_view kDefaultPackageName = "com.vintrel.app";
-// The schema stored for a profile saved without one: PostgreSQL's default
-// schema. Kinds without schemas inside a database (MySQL, Doris) ignore it.
+// The schema stored for a profile saved without one (the store's format
+// keeps it). Kinds without schemas inside a database ignore it.
 inline constexpr std::string_view kDefaultSchemaName = "public";
 
 template <class C, class M>

@@ -324,6 +324,7 @@ TEST(Server, EveryRouteAnswersItsMethodOnly) {
       {"POST", "/api/tools/testConn"},
       {"POST", "/api/tools/saveDB"},
       {"POST", "/api/tools/listDB"},
+      {"POST", "/api/tools/listKinds"},
       {"POST", "/api/tools/importTable"},
       {"POST", "/api/tools/importAllTables"},
       {"POST", "/api/tools/appendCols"},

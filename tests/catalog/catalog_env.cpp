@@ -21,22 +21,12 @@ void TargetEnvironment::SetUp() {
     ADD_FAILURE() << "loading fixture.sql failed: " << err;
 }
 
-catalog::ConnectParams FixtureParams(const std::string& database) {
+catalog::Profile FixtureProfile(const std::string& database) {
   auto& db = TestMariaDb();
-  return {MariaDb::kUser, MariaDb::kPassword, db.host(), db.portText(), database};
+  return {"mysql", db.host(), db.portText(), MariaDb::kUser, MariaDb::kPassword, database};
 }
 
-catalog::DbConn FixtureConn(const std::string& database) {
-  auto p = FixtureParams(database);
-  catalog::DbConn c;
-  c.User = p.user;
-  c.Pwd = p.password;
-  c.Host = p.host;
-  c.Port = p.port;
-  c.DbName = p.database;
-  c.DbType = "mysql";
-  return c;
-}
+catalog::DbConn FixtureConn(const std::string& database) { return {FixtureProfile(database), nullptr}; }
 
 }  // namespace vintrel::test
 

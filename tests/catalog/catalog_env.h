@@ -24,9 +24,10 @@ class TargetEnvironment : public MariaDbEnvironment {
 #define REQUIRE_MARIADB()                                                     \
   ASSERT_TRUE(::vintrel::test::TestMariaDb().running()) << ::vintrel::test::TestMariaDb().error()
 
-// A DbConn (not cached) to `database` on the test server as the full-rights user.
+// The profile of `database` on the test server as the full-rights user.
+catalog::Profile FixtureProfile(const std::string& database = "vintrel_fixture");
+// A DbConn (not cached) of that profile, its catalogue not opened yet.
 catalog::DbConn FixtureConn(const std::string& database = "vintrel_fixture");
-catalog::ConnectParams FixtureParams(const std::string& database = "vintrel_fixture");
 
 std::string SourcePath(const std::string& relative);
 

@@ -7,15 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "catalog/catalog.h"
-#include "catalog/client.h"
+#include "catalog/mysql/client.h"
+#include "catalog/mysql/raw_query.h"
 #include "catalog_env.h"
 
 namespace vintrel::test {
 namespace {
 
 using catalog::Client;
-using catalog::CommonService;
 using catalog::Pool;
 using catalog::SqlValue;
 using catalog::CatalogError;
@@ -56,7 +55,7 @@ class ClientTest : public ::testing::Test {
 };
 
 TEST_F(ClientTest, ValuesRoundTripAsLiteralsInEverySqlMode) {
-  auto client = Client::Connect(FixtureParams());
+  auto client = Client::Connect(FixtureProfile());
   const std::string tricky[] = {
       "plain", "it's", "\"double\"", "back\\slash", "\\'", "'; DROP TABLE sys_user; -- ", "nul\0byte",
       "😀 4-byte", "中文", "?", "`tick`", "",
@@ -81,19 +80,19 @@ TEST_F(ClientTest, ValuesRoundTripAsLiteralsInEverySqlMode) {
 }
 
 TEST_F(ClientTest, ConnectionCarriesFourByteCharacters) {
-  Pool pool(FixtureParams());
+  Pool pool(FixtureProfile());
   auto rs = pool.Query("SELECT @@character_set_client, @@character_set_connection, @@character_set_results");
   EXPECT_EQ(*rs.rows[0][0], "utf8mb4");
   EXPECT_EQ(*rs.rows[0][1], "utf8mb4");
   EXPECT_EQ(*rs.rows[0][2], "utf8mb4");
-  auto rows = CommonService::RawListMap(pool, "SELECT nick_name FROM sys_user WHERE user_name = ?", {"guest"});
+  auto rows = catalog::RawRows(pool, "SELECT nick_name FROM sys_user WHERE user_name = ?", {"guest"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(catalog::ValueOf(rows[0], "nick_name"), "😀 smile");
 }
 
 TEST_F(ClientTest, RawQueriesRenderNullTheirOwnWay) {
-  Pool pool(FixtureParams());
-  auto rows = CommonService::RawListMap(
+  Pool pool(FixtureProfile());
+  auto rows = catalog::RawRows(
       pool, "SELECT user_name, nick_name, status AS s, status AS s FROM sys_user ORDER BY id");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(catalog::ValueOf(rows[2], "user_name"), "nobody");
@@ -101,28 +100,28 @@ TEST_F(ClientTest, RawQueriesRenderNullTheirOwnWay) {
   EXPECT_EQ(catalog::ValueOf(rows[2], "missing"), "");
   EXPECT_EQ(rows[0].size(), 3u) << "a repeated column name keeps one entry";
 
-  auto flat = CommonService::RawArr(pool, "SELECT user_name, nick_name FROM sys_user ORDER BY id");
+  auto flat = catalog::RawValues(pool, "SELECT user_name, nick_name FROM sys_user ORDER BY id");
   EXPECT_EQ(flat, (std::vector<std::string>{"admin", "管理员", "guest", "😀 smile", "nobody", ""}));
 
   // Date-times come back as local RFC 3339 text; NULL dates as "NULL".
-  auto dates = CommonService::RawListMap(
+  auto dates = catalog::RawRows(
       pool, "SELECT CAST('2024-03-05 09:07:01.5' AS DATETIME(3)) AS d, CAST(NULL AS DATE) AS n, DATE('2024-01-02') AS x");
   EXPECT_EQ(catalog::ValueOf(dates[0], "d"), "2024-03-05T09:07:01.5+08:00");
   EXPECT_EQ(catalog::ValueOf(dates[0], "n"), "NULL");
   EXPECT_EQ(catalog::ValueOf(dates[0], "x"), "2024-01-02T00:00:00+08:00");
 
   try {
-    CommonService::RawListMap(pool, "SELECT * FROM no_such_table");
+    catalog::RawRows(pool, "SELECT * FROM no_such_table");
     ADD_FAILURE() << "expected an error";
   } catch (const CatalogError& e) {
     EXPECT_EQ(e.code(), 1146u);
     EXPECT_STREQ(e.what(), "Table 'vintrel_fixture.no_such_table' doesn't exist");
   }
-  EXPECT_TRUE(CommonService::RawListMap(pool, "SELECT 1 FROM sys_user WHERE 1=0").empty());
+  EXPECT_TRUE(catalog::RawRows(pool, "SELECT 1 FROM sys_user WHERE 1=0").empty());
 }
 
 TEST_F(ClientTest, LocalInfileIsRefused) {
-  auto client = Client::Connect(FixtureParams());
+  auto client = Client::Connect(FixtureProfile());
   client->Query("CREATE TEMPORARY TABLE read_lines (l text)");
   EXPECT_THROW(client->Query("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE read_lines"), CatalogError);
 }
@@ -139,7 +138,7 @@ TEST_F(ClientTest, ServerAskingForTheClearTextPasswordGetsNothing) {
   DorisFake fake(FakeCatalog(dir, R"("auth": "mysql_clear_password")"));
   ASSERT_TRUE(fake.ready()) << fake.Log();
   try {
-    Client::Connect({"root", "fake-pw", "127.0.0.1", std::to_string(fake.port()), "demo"});
+    Client::Connect({"mysql", "127.0.0.1", std::to_string(fake.port()), "root", "fake-pw", "demo"});
     ADD_FAILURE() << "connected";
   } catch (const CatalogError& e) {
     EXPECT_EQ(e.code(), 5010u) << e.what();  // plug-in not allowed
@@ -157,9 +156,8 @@ TEST_F(ClientTest, StalledServerIsGivenUpAfterTheReadLimit) {
   TempDir dir;
   DorisFake fake(FakeCatalog(dir, R"("stall": true)"));
   ASSERT_TRUE(fake.ready()) << fake.Log();
-  catalog::ConnectParams params{"root", "fake-pw", "127.0.0.1", std::to_string(fake.port()), "demo"};
-  params.ioTimeoutSeconds = 1;
-  auto client = Client::Connect(params);
+  catalog::Profile profile{"mysql", "127.0.0.1", std::to_string(fake.port()), "root", "fake-pw", "demo"};
+  auto client = Client::Connect(profile, 1);
   auto start = std::chrono::steady_clock::now();
   try {
     client->Query("SELECT 1");
@@ -175,7 +173,7 @@ TEST_F(ClientTest, StalledServerIsGivenUpAfterTheReadLimit) {
 }
 
 TEST_F(ClientTest, PoolKeepsItsLimits) {
-  Pool pool(FixtureParams(), catalog::PoolLimits{2, 3});
+  Pool pool(FixtureProfile(), catalog::PoolLimits{2, 3});
   {
     std::vector<Pool::Lease> leases;
     for (int i = 0; i < 3; ++i) leases.push_back(pool.Acquire());
@@ -197,7 +195,7 @@ TEST_F(ClientTest, PoolKeepsItsLimits) {
 }
 
 TEST_F(ClientTest, PoolIsSafeForConcurrentUse) {
-  Pool pool(FixtureParams());
+  Pool pool(FixtureProfile());
   std::atomic<int> good{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
@@ -214,7 +212,7 @@ TEST_F(ClientTest, PoolIsSafeForConcurrentUse) {
 }
 
 TEST_F(ClientTest, ConnectionDroppedByServerIsReplaced) {
-  Pool pool(FixtureParams());
+  Pool pool(FixtureProfile());
   std::string id = *pool.Query("SELECT CONNECTION_ID()").rows[0][0];
   TestMariaDb().Sql("KILL " + id);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -276,28 +274,28 @@ TEST_F(ClientTest, ConnectFailuresNameTheCauseWithoutThePassword) {
   auto& db = TestMariaDb();
   struct Case {
     std::string name;
-    catalog::ConnectParams params;
+    catalog::Profile profile;
     unsigned code;
     std::string text;  // expected part of the message
     bool slow;         // ends by the 5-second limit
   } cases[] = {
-      {"wrong password", {MariaDb::kUser, "wrong-secret", db.host(), db.portText(), "vintrel_fixture"}, 1045,
+      {"wrong password", {"mysql", db.host(), db.portText(), MariaDb::kUser, "wrong-secret", "vintrel_fixture"}, 1045,
        "Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)", false},
-      {"unknown database", {MariaDb::kUser, MariaDb::kPassword, db.host(), db.portText(), "nope"}, 1049,
+      {"unknown database", {"mysql", db.host(), db.portText(), MariaDb::kUser, MariaDb::kPassword, "nope"}, 1049,
        "Unknown database 'nope'", false},
-      {"port not a number", {MariaDb::kUser, MariaDb::kPassword, db.host(), "33o6", "x"}, 0,
+      {"port not a number", {"mysql", db.host(), "33o6", MariaDb::kUser, MariaDb::kPassword, "x"}, 0,
        "invalid port \"33o6\"", false},
-      {"nothing listens", {MariaDb::kUser, MariaDb::kPassword, "127.0.0.1", std::to_string(FreePort()), "x"}, 2002,
-       "Can't connect to server on '127.0.0.1'", false},
-      {"connection attempts dropped", {"u", "secret-pw", "127.0.0.1", std::to_string(dropping.port()), "x"}, 0,
-       "", true},
-      {"no greeting", {"u", "secret-pw", "127.0.0.1", std::to_string(silent.port()), "x"}, 2013,
+      {"nothing listens", {"mysql", "127.0.0.1", std::to_string(FreePort()), MariaDb::kUser, MariaDb::kPassword, "x"},
+       2002, "Can't connect to server on '127.0.0.1'", false},
+      {"connection attempts dropped", {"mysql", "127.0.0.1", std::to_string(dropping.port()), "u", "secret-pw", "x"},
+       0, "", true},
+      {"no greeting", {"mysql", "127.0.0.1", std::to_string(silent.port()), "u", "secret-pw", "x"}, 2013,
        "reading initial communication packet", true},
   };
   for (const auto& c : cases) {
     auto start = std::chrono::steady_clock::now();
     try {
-      Client::Connect(c.params);
+      Client::Connect(c.profile);
       ADD_FAILURE() << c.name << ": connected";
     } catch (const CatalogError& e) {
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -306,7 +304,7 @@ TEST_F(ClientTest, ConnectFailuresNameTheCauseWithoutThePassword) {
         EXPECT_EQ(e.code(), c.code) << c.name << ": " << msg;
       }
       EXPECT_NE(msg.find(c.text), std::string::npos) << c.name << ": " << msg;
-      EXPECT_EQ(msg.find(c.params.password), std::string::npos) << c.name << ": " << msg;
+      EXPECT_EQ(msg.find(c.profile.password), std::string::npos) << c.name << ": " << msg;
       if (c.slow) {
         EXPECT_GE(seconds, 4.5) << c.name;
         EXPECT_LE(seconds, 7.0) << c.name << ": " << msg;

@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "catalog/conn.h"
 #include "catalog/doris/doris_catalog.h"
+#include "catalog/store_profiles.h"
 #include "catalog_env.h"
 
 namespace vintrel::test {
@@ -28,11 +29,11 @@ class ConnCacheTest : public ::testing::Test {
 
   // Profiles from the test's own store, as the program reads them from its store.
   catalog::ProfileLoader StoreLoader() {
-    return [this](std::string_view id) {
+    return [this](int64_t id) {
       store::SysDb p;
-      p.Id = store::ParseWholeNumber(id).value_or(0);
+      p.Id = id;
       p.LoadById(*db_);
-      return catalog::dbInfo{p.DbType, p.Title, p.User, p.Pwd, p.Host, p.Port, p.DbName, p.SchemaName};
+      return catalog::ProfileOf(p);
     };
   }
 
@@ -89,53 +90,41 @@ TEST_F(ConnCacheTest, OneIdIsOpenedOnceEvenWhenRequestsRace) {
   int before = ServerConnections();
   std::vector<std::shared_ptr<DbConn>> got(8);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { got[i] = cache_->Get("5"); });
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { got[i] = cache_->Get(5); });
   for (auto& t : threads) t.join();
   int opened = ServerConnections() - before - 1;
   for (auto& c : got) EXPECT_EQ(c.get(), got[0].get());
   EXPECT_EQ(opened, 1) << "one pool, one connection to check it";
-  EXPECT_EQ(got[0]->DbType, "mysql");
-  EXPECT_EQ(got[0]->DbName, "vintrel_fixture");
-  EXPECT_TRUE(got[0]->orm);
+  EXPECT_EQ(got[0]->profile.kind, "mysql");
+  EXPECT_EQ(got[0]->profile.database, "vintrel_fixture");
+  EXPECT_TRUE(got[0]->catalog) << "opened once, with the kind's connection";
   EXPECT_EQ(cache_->Size(), 1u);
-}
-
-TEST_F(ConnCacheTest, EverySpellingOfAnIdSharesOnePool) {
-  AddReaderProfile(4);
-  ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
-  auto first = cache_->Get("4");
-  for (std::string id : {"04", "004", "+4", "0000000000000000004"}) {
-    EXPECT_EQ(cache_->Get(id).get(), first.get()) << id;
-    EXPECT_TRUE(cache_->Contains(id)) << id;
-  }
-  EXPECT_EQ(cache_->Size(), 1u);
-  EXPECT_EQ(ReaderSessionsSettlingAt(1), 1) << "one pool with its one checked connection";
 }
 
 TEST_F(ConnCacheTest, ChangedOrDeletedProfileLosesItsPool) {
   AddReaderProfile(6);
   ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
-  auto first = cache_->Get("6");
-  EXPECT_EQ(cache_->Get("6").get(), first.get()) << "unchanged fields reuse the pool";
+  auto first = cache_->Get(6);
+  EXPECT_EQ(cache_->Get(6).get(), first.get()) << "unchanged fields reuse the pool";
 
   AddReaderProfile(6, "vintrel_paging");
-  auto changed = cache_->Get("6");
+  auto changed = cache_->Get(6);
   EXPECT_NE(changed.get(), first.get());
-  EXPECT_EQ(changed->DbName, "vintrel_paging");
+  EXPECT_EQ(changed->profile.database, "vintrel_paging");
   // A request still holding the old connection finishes its work on it.
-  EXPECT_NO_THROW(first->GetOrmDB().Query("SELECT 1"));
-  EXPECT_EQ(first->DbName, "vintrel_fixture");
+  EXPECT_NO_THROW(first->GetCatalog().ListAllTables(false));
+  EXPECT_EQ(first->profile.database, "vintrel_fixture");
   first.reset();
   EXPECT_EQ(ReaderSessionsSettlingAt(1), 1) << "the old pool closed once nobody held it";
 
   store::SysDb::DeleteById(6, *db_);
   try {
-    cache_->Get("6");
+    cache_->Get(6);
     ADD_FAILURE() << "a deleted profile answered";
   } catch (const catalog::CatalogError& e) {
     EXPECT_STREQ(e.what(), "record not found");
   }
-  EXPECT_FALSE(cache_->Contains("6"));
+  EXPECT_FALSE(cache_->Contains(6));
   changed.reset();
   EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
 }
@@ -143,27 +132,27 @@ TEST_F(ConnCacheTest, ChangedOrDeletedProfileLosesItsPool) {
 TEST_F(ConnCacheTest, ForgetClosesThePoolOnceItsUsersAreDone) {
   AddReaderProfile(3);
   ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
-  auto held = cache_->Get("3");
-  cache_->Forget("03");
-  EXPECT_FALSE(cache_->Contains("3"));
-  EXPECT_NO_THROW(held->GetOrmDB().Query("SELECT 1"));
+  auto held = cache_->Get(3);
+  cache_->Forget(3);
+  EXPECT_FALSE(cache_->Contains(3));
+  EXPECT_NO_THROW(held->GetCatalog().ListAllTables(false));
   EXPECT_EQ(ReaderSessionsSettlingAt(1), 1);
   held.reset();
   EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
-  EXPECT_NE(cache_->Get("3").get(), nullptr) << "opened again when asked for";
+  EXPECT_NE(cache_->Get(3).get(), nullptr) << "opened again when asked for";
 }
 
 TEST_F(ConnCacheTest, BoundDropsTheLeastRecentlyUsedPool) {
   for (int64_t id : {11, 12, 13}) AddReaderProfile(id);
   ASSERT_EQ(ReaderSessionsSettlingAt(0), 0);
   ConnCache small(StoreLoader(), 2);
-  small.Get("11");
-  small.Get("12");
-  small.Get("11");  // 12 is now the least recently used
-  small.Get("13");
-  EXPECT_TRUE(small.Contains("11"));
-  EXPECT_FALSE(small.Contains("12"));
-  EXPECT_TRUE(small.Contains("13"));
+  small.Get(11);
+  small.Get(12);
+  small.Get(11);  // 12 is now the least recently used
+  small.Get(13);
+  EXPECT_TRUE(small.Contains(11));
+  EXPECT_FALSE(small.Contains(12));
+  EXPECT_TRUE(small.Contains(13));
   EXPECT_EQ(small.Size(), 2u);
   EXPECT_EQ(ReaderSessionsSettlingAt(2), 2);
   EXPECT_EQ(ConnCache::kMaxPools, 16u);
@@ -186,27 +175,27 @@ TEST_F(ConnCacheTest, AStalledServerHoldsOnlyItsOwnId) {
 
   std::vector<std::thread> waiting;
   std::atomic<int> ended{0};
-  for (std::string id : {"20", "020"})
-    waiting.emplace_back([&, id] {
-      EXPECT_THROW(cache_->Get(id), catalog::CatalogError) << id;
+  for (int i = 0; i < 2; ++i)
+    waiting.emplace_back([&] {
+      EXPECT_THROW(cache_->Get(20), catalog::CatalogError);
       ++ended;
     });
   for (int i = 0; i < 100 && stalled.Count("STALL") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(stalled.Count("STALL"), 1) << stalled.Log();
 
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(cache_->Get("21")->DbName, "vintrel_fixture");
+  EXPECT_EQ(cache_->Get(21)->profile.database, "vintrel_fixture");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(ended, 0) << "both requests for the stalled id still wait";
   EXPECT_EQ(stalled.Count("LOGIN"), 1) << "one opener per id: " << stalled.Log();
 
   stalled.Stop();  // the waiting requests fail now instead of at the read limit
   for (auto& t : waiting) t.join();
-  EXPECT_FALSE(cache_->Contains("20"));
+  EXPECT_FALSE(cache_->Contains(20));
 }
 
 TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
-  for (std::string id : {"404", "abc", "0"}) {
+  for (int64_t id : {404, 0}) {
     try {
       cache_->Get(id);
       ADD_FAILURE() << id << ": no error";
@@ -216,51 +205,43 @@ TEST_F(ConnCacheTest, UnknownProfileFailsAndCachesNothing) {
     EXPECT_FALSE(cache_->Contains(id));
   }
   AddProfile(404);
-  EXPECT_NO_THROW(cache_->Get("404"));
-  EXPECT_TRUE(cache_->Contains("404"));
+  EXPECT_NO_THROW(cache_->Get(404));
+  EXPECT_TRUE(cache_->Contains(404));
 }
 
 TEST_F(ConnCacheTest, WithoutALoaderNothingOpensUntilOneIsSet) {
   AddProfile(9);
   ConnCache bare;
-  EXPECT_THROW(bare.Get("9"), catalog::CatalogError);
-  EXPECT_FALSE(bare.Contains("9"));
+  EXPECT_THROW(bare.Get(9), catalog::CatalogError);
+  EXPECT_FALSE(bare.Contains(9));
   bare.SetLoader(StoreLoader());
-  EXPECT_EQ(bare.Get("9")->DbName, "vintrel_fixture");
+  EXPECT_EQ(bare.Get(9)->profile.database, "vintrel_fixture");
 }
 
 TEST_F(ConnCacheTest, FailedConnectionFailsAndIsTriedAgainLater) {
   AddProfile(7, "wrong-secret");
   try {
-    cache_->Get("7");
+    cache_->Get(7);
     ADD_FAILURE() << "no error";
   } catch (const catalog::CatalogError& e) {
     EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'vintrel'@'127.0.0.1' (using password: YES)");
     EXPECT_EQ(e.code(), 1045u);  // the client library's code survives the prefix
   }
-  EXPECT_FALSE(cache_->Contains("7"));
+  EXPECT_FALSE(cache_->Contains(7));
   AddProfile(7);
-  EXPECT_NO_THROW(cache_->Get("7"));
+  EXPECT_NO_THROW(cache_->Get(7));
 }
 
 TEST_F(ConnCacheTest, ConnectingIsLoggedWithThePasswordMasked) {
   AddProfile(8);
   ::testing::internal::CaptureStdout();
-  cache_->Get("8");
+  cache_->Get(8);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string want = "===》 正在连接：vintrel:****@tcp(127.0.0.1:" + TestMariaDb().portText() +
                      ")/vintrel_fixture?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms";
   EXPECT_NE(out.find(want), std::string::npos) << out;
   EXPECT_NE(out.find(" connect success !"), std::string::npos) << out;
   EXPECT_EQ(out.find(MariaDb::kPassword), std::string::npos) << out;
-}
-
-TEST_F(ConnCacheTest, OwnDbConnOpensOnFirstUse) {
-  DbConn c = FixtureConn();
-  EXPECT_FALSE(c.orm);
-  catalog::Pool& pool = c.GetOrmDB();
-  EXPECT_EQ(&pool, c.orm.get());
-  EXPECT_EQ(&c.GetOrmDB(), &pool);
 }
 
 // Stored profiles carry "mysql", empty text or older spellings: only exactly
@@ -272,14 +253,15 @@ TEST(CatalogKinds, ProfileTypeChoosesTheKind) {
   for (const auto& c : cases) EXPECT_EQ(catalog::KindOf(c.dbType).dbType, c.wantKind) << c.dbType;
 }
 
-TEST_F(ConnCacheTest, CatalogueOpensThePoolAndFollowsTheKind) {
+// A DbConn of one's own opens its kind's catalogue at the first use, once.
+TEST_F(ConnCacheTest, CatalogueOpensOnFirstUseAndFollowsTheKind) {
   DbConn c = FixtureConn();
+  EXPECT_FALSE(c.catalog);
   catalog::Catalog& catalog = c.GetCatalog();
-  EXPECT_TRUE(c.orm) << "the MySQL kinds read through the connection's pool";
   EXPECT_EQ(&c.GetCatalog(), &catalog);
   EXPECT_EQ(dynamic_cast<catalog::DorisCatalog*>(&catalog), nullptr);
   DbConn d = FixtureConn();
-  d.DbType = "doris";
+  d.profile.kind = "doris";
   EXPECT_NE(dynamic_cast<catalog::DorisCatalog*>(&d.GetCatalog()), nullptr);
 }
 
@@ -287,12 +269,15 @@ TEST(TestConnInstance, LeavesNothingOpenOrCached) {
   REQUIRE_MARIADB();
   auto& db = TestMariaDb();
   size_t cached = catalog::Connections().Size();
-  catalog::TestConnInstance(MariaDb::kReader, MariaDb::kReaderPassword, db.host(), db.portText(), "vintrel_fixture");
+  catalog::Profile profile{"mysql", db.host(), db.portText(), MariaDb::kReader, MariaDb::kReaderPassword,
+                          "vintrel_fixture"};
+  catalog::TestConnInstance(profile);
   EXPECT_EQ(ReaderSessionsSettlingAt(0), 0);
   EXPECT_EQ(catalog::Connections().Size(), cached);
 
   try {
-    catalog::TestConnInstance(MariaDb::kReader, "bad", db.host(), db.portText(), "vintrel_fixture");
+    profile.password = "bad";
+    catalog::TestConnInstance(profile);
     ADD_FAILURE() << "no error";
   } catch (const catalog::CatalogError& e) {
     EXPECT_STREQ(e.what(), "连接数据库失败Access denied for user 'reader'@'127.0.0.1' (using password: YES)");

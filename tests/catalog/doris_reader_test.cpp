@@ -59,16 +59,10 @@ class DorisReaderTest : public ::testing::Test {
     ASSERT_TRUE(fake_->ready()) << fake_->Log();
     conn_ = Conn("demo");
   }
-  catalog::DbConn Conn(const std::string& db, const std::string& pwd = "doris-pw") {
-    catalog::DbConn c;
-    c.User = "root";
-    c.Pwd = pwd;
-    c.Host = "127.0.0.1";
-    c.Port = std::to_string(fake_->port());
-    c.DbName = db;
-    c.DbType = "doris";
-    return c;
+  catalog::Profile DorisProfile(const std::string& db, const std::string& pwd = "doris-pw") {
+    return {"doris", "127.0.0.1", std::to_string(fake_->port()), "root", pwd, db};
   }
+  catalog::DbConn Conn(const std::string& db) { return {DorisProfile(db), nullptr}; }
   std::unique_ptr<DorisFake> fake_;
   catalog::DbConn conn_;
 };
@@ -177,7 +171,7 @@ TEST_F(DorisReaderTest, OneTableByNameWithBoundValues) {
   EXPECT_EQ(sales->TableComment, "销售汇总 😀");
   EXPECT_FALSE(conn_.GetCatalog().GetTable("missing").has_value());
   EXPECT_FALSE(conn_.GetCatalog().GetTable("").has_value()) << "an empty name finds nothing";
-  auto quoted = DorisCatalog(conn_.orm, "o'brien").GetTable("t");
+  auto quoted = DorisCatalog(catalog::OpenPool(DorisProfile("demo")), "o'brien").GetTable("t");
   ASSERT_TRUE(quoted.has_value());
   EXPECT_EQ(quoted->TableComment, "quoted schema");
 }
@@ -193,7 +187,7 @@ TEST_F(DorisReaderTest, LoginFailures) {
   };
   for (const auto& c : cases) {
     try {
-      catalog::Client::Connect(Conn(c.db, c.pwd).Params());
+      catalog::Client::Connect(DorisProfile(c.db, c.pwd));
       ADD_FAILURE() << c.label;
     } catch (const CatalogError& e) {
       EXPECT_EQ(e.code(), c.code) << c.label;

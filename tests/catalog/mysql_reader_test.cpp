@@ -1,4 +1,6 @@
-// The MySQL catalogue reader on the fixture schemas and on the Sakila sample.
+// The MySQL catalogue reader on the fixture schemas and on the Sakila
+// sample: what the MySQL kind reads beyond what every kind answers
+// (contract_test.cpp holds the paging and filter rules).
 #include <regex>
 #include <set>
 
@@ -18,48 +20,14 @@ class MysqlReaderTest : public ::testing::Test {
   void SetUp() override {
     REQUIRE_MARIADB();
     conn_ = FixtureConn();
-    paging_ = FixtureConn("vintrel_paging");
   }
   catalog::DbConn conn_;
-  catalog::DbConn paging_;
 };
 
 std::vector<std::string> Names(const std::vector<CatalogTable>& tables) {
   std::vector<std::string> names;
   for (const auto& t : tables) names.push_back(t.TableName);
   return names;
-}
-
-TEST_F(MysqlReaderTest, PagesAndFilters) {
-  struct Case {
-    std::string filter;
-    int64_t pageIndex, pageSize;
-    size_t wantRows;
-    int64_t wantCount, wantPageSize;
-  } cases[] = {
-      {"", 0, 0, 10, 24, 10},  {"", 1, 10, 10, 24, 10}, {"", 3, 10, 4, 24, 10}, {"", 4, 10, 0, 24, 10},
-      {"", -5, 10, 10, 24, 10}, {"", 1, -1, 24, 24, -1}, {"t1", 1, 5, 5, 10, 5},  {"t1", 2, 5, 5, 10, 5},
-      // "%" and "_" are typed characters, not wildcards: only `percent%_table` holds them.
-      {"%", 1, 30, 1, 1, 30},  {"_", 1, 30, 1, 1, 30},  {"%_t", 1, 10, 1, 1, 10}, {"t_1", 1, 10, 0, 0, 10},
-      {"percent%", 1, 10, 1, 1, 10}, {"!", 1, 10, 0, 0, 10}, {"\\", 1, 10, 0, 0, 10},
-      {"'", 1, 10, 0, 0, 10},  {"nothing", 1, 10, 0, 0, 10},
-  };
-  for (const auto& c : cases) {
-    PageReq page{c.pageIndex, c.pageSize};
-    auto got = paging_.GetCatalog().ListTables(c.filter, page);
-    std::string label = "filter '" + c.filter + "' page " + std::to_string(c.pageIndex) + "/" +
-                        std::to_string(c.pageSize);
-    EXPECT_EQ(got.list.size(), c.wantRows) << label;
-    EXPECT_EQ(got.count, c.wantCount) << label;
-    EXPECT_EQ(page.pageSize, c.wantPageSize) << label;
-  }
-  // Pages do not overlap and together give every table once.
-  std::set<std::string> seen;
-  for (int64_t i = 1; i <= 3; ++i) {
-    PageReq page{i, 10};
-    for (const auto& n : Names(paging_.GetCatalog().ListTables("", page).list)) EXPECT_TRUE(seen.insert(n).second) << n;
-  }
-  EXPECT_EQ(seen.size(), 24u);
 }
 
 TEST_F(MysqlReaderTest, TableRowsAreTextWithoutColumns) {
@@ -146,16 +114,18 @@ TEST_F(MysqlReaderTest, OneTableByName) {
   ASSERT_TRUE(odd.has_value());
   EXPECT_EQ(odd->TableComment, "needs quoting");
   EXPECT_FALSE(odd->Columns.has_value());
-  EXPECT_FALSE(MysqlCatalog(conn_.orm, "vintrel_paging").GetTable("sys_user").has_value());
+  EXPECT_FALSE(MysqlCatalog(catalog::OpenPool(FixtureProfile()), "vintrel_paging").GetTable("sys_user").has_value())
+      << "the schema read is the catalogue's, not the connection's";
   EXPECT_FALSE(conn_.GetCatalog().GetTable("x' OR '1'='1").has_value());
   EXPECT_THROW(conn_.GetCatalog().GetTable(""), CatalogError);
 }
 
 TEST_F(MysqlReaderTest, AllTablesReadColumnsInOneQuery) {
-  auto& pool = conn_.GetOrmDB();
-  uint64_t before = pool.QueriesSent();
-  auto all = conn_.GetCatalog().ListAllTables(true);
-  EXPECT_EQ(pool.QueriesSent() - before, 2u) << "one query for the tables, one for all their columns";
+  std::shared_ptr<catalog::Pool> pool = catalog::OpenPool(FixtureProfile());
+  MysqlCatalog reader(pool, "vintrel_fixture");
+  uint64_t before = pool->QueriesSent();
+  auto all = reader.ListAllTables(true);
+  EXPECT_EQ(pool->QueriesSent() - before, 2u) << "one query for the tables, one for all their columns";
   EXPECT_EQ(all.size(), 5u);
   for (const auto& t : all) {
     ASSERT_TRUE(t.Columns.has_value()) << t.TableName;
@@ -204,8 +174,8 @@ TEST_F(MysqlReaderTest, CommentChangeStoresTheTextAsWritten) {
 
 TEST_F(MysqlReaderTest, RejectedCommentChangeThrowsTheServersError) {
   catalog::DbConn reader = FixtureConn();
-  reader.User = MariaDb::kReader;
-  reader.Pwd = MariaDb::kReaderPassword;
+  reader.profile.user = MariaDb::kReader;
+  reader.profile.password = MariaDb::kReaderPassword;
   try {
     reader.GetCatalog().AlterTableComment("sys_user", "x");
     ADD_FAILURE() << "change accepted";
@@ -272,11 +242,11 @@ std::vector<std::string> ShowIndexNames(const std::string& schema, const std::st
 TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
   REQUIRE_MARIADB();
   TestMariaDb().Sql(kKeysSchema);
-  catalog::DbConn conn = FixtureConn("vintrel_keys");
-  auto& pool = conn.GetOrmDB();
-  uint64_t before = pool.QueriesSent();
-  auto keys = conn.GetCatalog().ListKeys();
-  EXPECT_EQ(pool.QueriesSent() - before, 3u) << "one statement per catalogue view, whatever the number of tables";
+  std::shared_ptr<catalog::Pool> pool = catalog::OpenPool(FixtureProfile());
+  MysqlCatalog reader(pool, "vintrel_keys");
+  uint64_t before = pool->QueriesSent();
+  auto keys = reader.ListKeys();
+  EXPECT_EQ(pool->QueriesSent() - before, 3u) << "one statement per catalogue view, whatever the number of tables";
 
   // Tables and views without keys have no entry.
   ASSERT_EQ(keys.size(), 2u);
@@ -308,12 +278,12 @@ TEST(MysqlKeys, EveryShapeAsTheCatalogueHasIt) {
                 {"child", "fk_child_self", "vintrel_keys", "child", "RESTRICT", "RESTRICT", {{"parent_id", "id"}}}}));
 
   // Named tables only; no statement for no names.
-  auto some = conn.GetCatalog().ListKeys({"parent", "plain", "v", "missing"});
+  auto some = reader.ListKeys({"parent", "plain", "v", "missing"});
   ASSERT_EQ(some.size(), 1u);
   EXPECT_EQ(some.at("parent").Indexes, parent.Indexes);
-  before = pool.QueriesSent();
-  EXPECT_TRUE(conn.GetCatalog().ListKeys({}).empty());
-  EXPECT_EQ(pool.QueriesSent(), before);
+  before = pool->QueriesSent();
+  EXPECT_TRUE(reader.ListKeys({}).empty());
+  EXPECT_EQ(pool->QueriesSent(), before);
 }
 
 // Sakila loaded once for the tests of this file; false when it is absent.

@@ -1,9 +1,10 @@
 // The SQLite catalogue on fixture files made by the test: what it reads of
-// each shape of table, paging and filter, keys, create statements, the
-// refused comment change, opening (missing files, files that are no
-// database, FIFOs and devices, the program's own files, files it must not
-// create or change, WAL files read without writing), concurrent requests, a
-// writer's lock, and the connection cache serving the kind.
+// each shape of table, keys, create statements, the refused comment change,
+// opening (missing files, files that are no database, FIFOs and devices, the
+// program's own files, files it must not create or change, WAL files read
+// without writing), concurrent requests, a writer's lock, and the connection
+// cache serving the kind. The paging and filter rules every kind shares are
+// held in contract_test.cpp.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -76,37 +77,6 @@ TEST_F(SqliteCatalogTest, ListsTablesAndViewsWithoutInternalOnes) {
   EXPECT_FALSE(catalog_->GetTable("nope"));
   EXPECT_EQ(ErrorOf([&] { catalog_->GetTable(""); }), catalog::kEmptyTableName);
   EXPECT_EQ(ErrorOf([&] { catalog_->ListColumns(""); }), catalog::kEmptyTableName);
-}
-
-TEST_F(SqliteCatalogTest, PagesAndFiltersLikeTheMysqlKind) {
-  struct Case {
-    std::string filter;
-    int64_t pageIndex, pageSize;
-    std::vector<std::string> want;
-    int64_t count;
-  };
-  const Case cases[] = {
-      {"", 1, 3, {"customer", "customer_orders", "order header"}, 8},
-      {"", 3, 3, {"tag", "用户"}, 8},
-      {"", 4, 3, {}, 8},
-      {"", 0, -1, kAllTables, 8},
-      {"_", 0, 10, {"customer_orders", "order_line"}, 2},  // "_" is a plain character
-      {"%", 0, 10, {}, 0},
-      {"ORDER", 0, 10, {"customer_orders", "order header", "order_line"}, 3},  // case as MySQL's collation
-      {"r h", 0, 10, {"order header"}, 1},
-      {"用", 0, 10, {"用户"}, 1},
-      {"'; DROP TABLE tag; --", 0, 10, {}, 0},
-  };
-  for (const auto& c : cases) {
-    PageReq page{c.pageIndex, c.pageSize};
-    auto found = catalog_->ListTables(c.filter, page);
-    EXPECT_EQ(Names(found.list), c.want) << c.filter << " page " << c.pageIndex;
-    EXPECT_EQ(found.count, c.count) << c.filter;
-  }
-  PageReq zero{1, 0};
-  EXPECT_EQ(catalog_->ListTables("", zero).list.size(), 8u);
-  EXPECT_EQ(zero.pageSize, 10) << "a page size of 0 becomes 10";
-  EXPECT_TRUE(catalog_->GetTable("tag")) << "the filter is bound, never run";
 }
 
 TEST_F(SqliteCatalogTest, ColumnsAsDeclaredWithKeysAndRowids) {
@@ -422,29 +392,29 @@ TEST(SqliteOpening, ARelativePathStartingWithFileIsAPlainFileName) {
   EXPECT_EQ(error, "<nothing thrown>");
 }
 
-// The connection cache keeps one entry per SQLite profile, without a MySQL
-// pool, and replaces it when the path changes.
+// The connection cache keeps one entry per SQLite profile and replaces it
+// when the path changes.
 TEST(SqliteProfiles, CachedPerProfileAndReplacedWhenThePathChanges) {
   TempDir dir;
   std::string first = MakeSqliteFixture(dir.path(), "one.db");
   std::string second = MakeSqliteFixture(dir.path(), "two.db");
-  std::string path = first;
-  catalog::ConnCache cache([&](std::string_view) { return catalog::dbInfo{"sqlite", "t", "", "", "", "", path}; });
-  auto a = cache.Get("1");
-  EXPECT_FALSE(a->orm) << "no MySQL pool for a SQLite file";
+  catalog::Profile profile{"sqlite", "", "", "", "", first};
+  catalog::ConnCache cache([&](int64_t) { return profile; });
+  auto a = cache.Get(1);
   EXPECT_EQ(a->GetCatalog().ListAllTables(false).size(), kAllTables.size());
-  EXPECT_EQ(cache.Get("1"), a);
-  path = second;
-  auto b = cache.Get("1");
+  EXPECT_EQ(cache.Get(1), a);
+  profile.database = second;
+  auto b = cache.Get(1);
   EXPECT_NE(b, a);
-  EXPECT_EQ(b->DbName, second);
-  path = (dir.path() / "gone.db").string();
-  const std::string refused = "连接数据库失败cannot be opened as an SQLite database: " + path;
-  EXPECT_EQ(ErrorOf([&] { cache.Get("1"); }), refused);
-  EXPECT_FALSE(cache.Contains("1"));
+  EXPECT_EQ(b->profile.database, second);
+  profile.database = (dir.path() / "gone.db").string();
+  const std::string refused = "连接数据库失败cannot be opened as an SQLite database: " + profile.database;
+  EXPECT_EQ(ErrorOf([&] { cache.Get(1); }), refused);
+  EXPECT_FALSE(cache.Contains(1));
 
-  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance("", "", "", "", first, "sqlite"); }), "<nothing thrown>");
-  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance("", "", "", "", path, "sqlite"); }), refused);
+  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance(profile); }), refused);
+  profile.database = first;
+  EXPECT_EQ(ErrorOf([&] { catalog::TestConnInstance(profile); }), "<nothing thrown>");
 }
 
 }  // namespace

@@ -81,15 +81,15 @@ Env PasswordEnv() { return {{"VINTREL_PASSWORD", MariaDb::kPassword}}; }
 std::string TestFile(const std::string& name) { return std::string(CLI_TEST_DIR) + "/" + name; }
 std::string SourcePath(const std::string& relative) { return std::string(VINTREL_SOURCE_ROOT) + "/" + relative; }
 
-}  // namespace vintrel::test
-
-int main(int argc, char** argv) {
+int RunCommandTests(int argc, char** argv, ::testing::Environment* server) {
   // A password in the developer's shell must not reach the commands under
   // test; and a command that ends before reading its input must not end the
   // tests with SIGPIPE.
   ::unsetenv("VINTREL_PASSWORD");
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new vintrel::test::MariaDbEnvironment);
+  ::testing::AddGlobalTestEnvironment(server);
   return RUN_ALL_TESTS();
 }
+
+}  // namespace vintrel::test

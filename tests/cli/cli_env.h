@@ -70,4 +70,8 @@ Env PasswordEnv();
 std::string TestFile(const std::string& name);
 std::string SourcePath(const std::string& relative);
 
+// The main of a command test program: runs its tests with `server` (the
+// environment starting the program's database server).
+int RunCommandTests(int argc, char** argv, ::testing::Environment* server);
+
 }  // namespace vintrel::test

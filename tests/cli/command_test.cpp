@@ -545,3 +545,7 @@ TEST(Password, NeverInTheProcessListTheOutputOrTheStore) {
 
 }  // namespace
 }  // namespace vintrel::test
+
+int main(int argc, char** argv) {
+  return vintrel::test::RunCommandTests(argc, argv, new vintrel::test::MariaDbEnvironment);
+}

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "catalog/kinds.h"
+#include "cli/args.h"
 #include "cli/url.h"
 
 namespace vintrel::cli {
@@ -25,15 +27,15 @@ TEST(ConnectionUrl, ReadsTheParts) {
       {"sqlite:///srv/my%20files/库.db", "sqlite", "", "", "", "/srv/my files/库.db"},
   };
   for (const auto& c : cases) {
-    ConnectionUrl u = ParseConnectionUrl(c.in);
+    catalog::Profile u = ParseConnectionUrl(c.in);
     EXPECT_EQ(u.kind, c.kind) << c.in;
     EXPECT_EQ(u.user, c.user) << c.in;
     EXPECT_EQ(u.host, c.host) << c.in;
     EXPECT_EQ(u.port, c.port) << c.in;
     EXPECT_EQ(u.database, c.database) << c.in;
     // The plain form reads back as the same database.
-    ConnectionUrl again = ParseConnectionUrl(u.Display());
-    EXPECT_EQ(again.Display(), u.Display()) << c.in;
+    catalog::Profile again = ParseConnectionUrl(DisplayUrl(u));
+    EXPECT_EQ(DisplayUrl(again), DisplayUrl(u)) << c.in;
     EXPECT_EQ(again.user, u.user) << c.in;
     EXPECT_EQ(again.host, u.host) << c.in;
     EXPECT_EQ(again.database, u.database) << c.in;
@@ -54,13 +56,13 @@ TEST(ConnectionUrl, PostgresNamesASchema) {
        "postgres://app@db:5432/shop?schema=My%20Schema"},
   };
   for (const auto& c : cases) {
-    ConnectionUrl u = ParseConnectionUrl(c.in);
+    catalog::Profile u = ParseConnectionUrl(c.in);
     EXPECT_EQ(u.kind, "postgres");
     EXPECT_EQ(u.database, "shop") << c.in;
     EXPECT_EQ(u.port, c.port) << c.in;
     EXPECT_EQ(u.schema, c.schema) << c.in;
-    EXPECT_EQ(u.Display(), c.display) << c.in;
-    EXPECT_EQ(ParseConnectionUrl(u.Display()).schema, u.schema) << c.in;
+    EXPECT_EQ(DisplayUrl(u), c.display) << c.in;
+    EXPECT_EQ(ParseConnectionUrl(DisplayUrl(u)).schema, u.schema) << c.in;
   }
   EXPECT_EQ(ParseConnectionUrl("mysql://u@h/db").schema, "");
 }
@@ -115,10 +117,39 @@ TEST(ConnectionUrl, RefusesWithTheReason) {
 // run, and the profile keeps the absolute path.
 TEST(ConnectionUrl, ReadsARelativeSqlitePathAsAbsolute) {
   const std::string cwd = std::filesystem::current_path().string();
-  ConnectionUrl u = ParseConnectionUrl("sqlite:data/app.db");
+  catalog::Profile u = ParseConnectionUrl("sqlite:data/app.db");
   EXPECT_EQ(u.database, cwd + "/data/app.db");
-  EXPECT_EQ(u.Display(), "sqlite://" + cwd + "/data/app.db");
-  EXPECT_EQ(DisplayUrl("sqlite", "", "", "", "rel.db"), "sqlite:rel.db") << "a stored relative path stays relative";
+  EXPECT_EQ(DisplayUrl(u), "sqlite://" + cwd + "/data/app.db");
+  EXPECT_EQ(DisplayUrl({"sqlite", "", "", "", "", "rel.db"}), "sqlite:rel.db") << "a stored relative path stays relative";
+}
+
+// Stored profiles may carry an empty or an older dbType: written as the
+// kind that serves them, under their own text; a schema only where the
+// kind has schemas.
+TEST(ConnectionUrl, DisplaysStoredProfilesOfAnyType) {
+  struct Case {
+    catalog::Profile profile;
+    std::string_view want;
+  } cases[] = {
+      {{"", "h", "3306", "u", "pw", "db", "public"}, "mysql://u@h:3306/db"},
+      {{"mariadb", "h", "3306", "u", "", "db"}, "mariadb://u@h:3306/db"},
+      {{"doris", "h", "9030", "u", "", "db", "sales"}, "doris://u@h:9030/db"},
+      {{"postgres", "::1", "5432", "u", "", "db", "sales"}, "postgres://u@[::1]:5432/db?schema=sales"},
+      {{"sqlite", "ignored", "1", "u", "", "/data/a b.db", "public"}, "sqlite:///data/a%20b.db"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayUrl(c.profile), c.want) << c.want;
+}
+
+// The --url help names the form of every kind of the list, and each form
+// it names is read as that kind.
+TEST(ConnectionUrl, HelpNamesEveryKindsForm) {
+  const std::string help = HelpText("import");
+  for (const catalog::Kind& k : catalog::Kinds()) {
+    const std::string url = std::string(k.scheme) + (k.file ? ":/tmp/x.db" : "://u@h/db");
+    EXPECT_NE(help.find(std::string(k.scheme) + (k.file ? ":PATH" : "://USER@HOST[:PORT]/DB")), std::string::npos)
+        << k.dbType << "\n" << help;
+    EXPECT_EQ(ParseConnectionUrl(url).kind, k.dbType) << url;
+  }
 }
 
 }  // namespace

@@ -51,3 +51,14 @@ TEST(Split, KeepsEmptyPiecesUntrimmed) {
   EXPECT_EQ(Split("3,", ','), (std::vector<std::string>{"3", ""}));
   EXPECT_EQ(Split(",", ','), (std::vector<std::string>{"", ""}));
 }
+
+// Ids as a client sends them: one spelling of a number names one record,
+// anything else names none (0).
+TEST(WholeNumberOrZero, IdsAsClientsSendThem) {
+  struct Case {
+    std::string_view in;
+    int64_t want;
+  } cases[] = {{"12", 12}, {"012", 12}, {"+12", 12}, {"-3", -3}, {"x", 0},
+               {" 1", 0},  {"1 ", 0},   {"", 0},     {"1.0", 0}, {"9223372036854775808", 0}};
+  for (const auto& c : cases) EXPECT_EQ(WholeNumberOrZero(c.in), c.want) << c.in;
+}

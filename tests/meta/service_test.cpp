@@ -120,11 +120,11 @@ TEST_F(ServiceTest, GetPageFiltersOrdersAndCounts) {
   }
 }
 
-TEST_F(ServiceTest, DeleteSkipsPiecesThatAreNoIds) {
+TEST_F(ServiceTest, DeleteSkipsIdsOfNoTable) {
   int64_t t1 = AddTable(1, "t1", {"a"});
   int64_t t2 = AddTable(1, "t2", {"b"});
   int64_t t3 = AddTable(1, "t3", {"c", "d"});
-  SysTableService::DeleteSysTable({std::to_string(t1), "x", std::to_string(t3), "", "999"}, *db);
+  SysTableService::DeleteSysTable({t1, 0, t3, 0, 999}, *db);
   EXPECT_EQ(db->QueryTexts("SELECT table_name FROM sys_tables"), std::vector<std::string>{"t2"});
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns WHERE table_id<>?", {t2}), 0);
   EXPECT_EQ(db->QueryInt("SELECT count(*) FROM sys_columns WHERE table_id=?", {t2}), 1);
@@ -138,12 +138,6 @@ TEST_F(ServiceTest, TableNamesOfOneProfile) {
   EXPECT_EQ(SysTableService::ListAllSysTableName(1, *db), (std::vector<std::string>{"a", "a", "c"}));
   EXPECT_TRUE(SysTableService::ListAllSysTableName(5, *db).empty());
   EXPECT_EQ(RefusalMessage([&] { SysTableService::ListAllSysTableName(0, *db); }), "dbId不能为空！");
-}
-
-TEST(ClientIds, WholeNumbersOrZero) {
-  EXPECT_EQ(WholeNumberOrZero("12"), 12);
-  EXPECT_EQ(WholeNumberOrZero("x"), 0);
-  EXPECT_EQ(WholeNumberOrZero(" 1"), 0);
 }
 
 }  // namespace

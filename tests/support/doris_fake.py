@@ -11,6 +11,7 @@ checked, text result sets with EOF packets) and answers:
   SHOW [FULL] COLUMNS FROM `<t>` [FROM `<s>`]     (Key "true"/"false", Extra "SUM", "REPLACE", "NONE", "")
   SHOW INDEX|INDEXES|KEYS FROM `<t>` [FROM `<s>`]  (one row per index; Column_name holds all its columns
                                                    joined by ",", Non_unique / Seq_in_index / Sub_part empty)
+  SHOW CREATE TABLE `<t>`                         (the table's "createSql"; error 1105 without one)
   SELECT VERSION(), SELECT @@<name>, SET ..., USE ...; COM_PING, COM_INIT_DB, COM_QUIT
 
 Anything else gets error 1064. Usage:
@@ -113,6 +114,7 @@ RE_SHOW = re.compile(r"^show\s+(full\s+)?columns\s+from\s+" + IDENT + r"(?:\s+fr
                      re.I | re.S)
 RE_SHOW_INDEX = re.compile(r"^show\s+(?:index|indexes|keys)\s+from\s+" + IDENT + r"(?:\s+from\s+" + IDENT +
                            r")?\s*;?$", re.I | re.S)
+RE_SHOW_CREATE = re.compile(r"^show\s+create\s+table\s+" + IDENT + r"\s*;?$", re.I | re.S)
 RE_VARIABLE = re.compile(r"^select\s+@@([a-z_.]+)\s*;?$", re.I)
 
 out_lock = threading.Lock()
@@ -361,6 +363,15 @@ class Session(socketserver.BaseRequestHandler):
                      i.get("type", "INVERTED"), i.get("comment", ""), i.get("properties", "")]
                     for i in table.get("indexes", [])]
             self.result(SHOW_INDEX, rows)
+            return
+        m = RE_SHOW_CREATE.match(text)
+        if m:
+            name = m.group(1).replace("``", "`")
+            table = next((t for t in schemas.get(self.db, []) if t["name"] == name), None)
+            if table is None or "createSql" not in table:
+                self.err(1105, "errCode = 2, detailMessage = Unknown table '%s'" % name)
+                return
+            self.result([("Table", T_VARSTRING), ("Create Table", T_VARSTRING)], [[name, table["createSql"]]])
             return
         if re.match(r"^select\s+version\(\)\s*;?$", text, re.I):
             self.result([("VERSION()", T_VARSTRING)], [["5.7.99"]])

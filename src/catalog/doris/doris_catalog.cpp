@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "catalog/mysql/raw_query.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -38,7 +39,7 @@ CatalogColumn ColumnFromRaw(const RawRow& r) {
 std::vector<CatalogTable> DorisCatalog::ReadTables() {
   std::vector<CatalogTable> tables;
   for (const auto& r :
-       CommonService::RawListMap(db(), "SELECT * FROM information_schema.tables WHERE table_schema = ?", {schema()}))
+       RawRows(db(), "SELECT * FROM information_schema.tables WHERE table_schema = ?", {schema()}))
     tables.push_back(TableFromRaw(r));
   return tables;
 }
@@ -57,7 +58,7 @@ std::vector<CatalogTable> DorisCatalog::ListAllTables(bool withCols) {
   // show-columns answer has to be asked table by table.
   std::vector<CatalogColumn> columns;
   try {
-    for (const auto& r : CommonService::RawListMap(
+    for (const auto& r : RawRows(
              db(), "SELECT * FROM information_schema.columns WHERE table_schema = ?", {schema()}))
       columns.push_back(ColumnFromRaw(r));
   } catch (const CatalogError& e) {
@@ -77,7 +78,7 @@ std::vector<CatalogTable> DorisCatalog::ListAllTables(bool withCols) {
 }
 
 std::optional<CatalogTable> DorisCatalog::GetTable(std::string_view tableName) {
-  auto rows = CommonService::RawListMap(
+  auto rows = RawRows(
       db(), "SELECT * FROM information_schema.tables WHERE table_schema = ? AND TABLE_NAME = ?",
       {schema(), std::string(tableName)});
   if (rows.empty()) return std::nullopt;
@@ -86,7 +87,7 @@ std::optional<CatalogTable> DorisCatalog::GetTable(std::string_view tableName) {
 
 std::vector<CatalogColumn> DorisCatalog::ListColumns(std::string_view tableName) {
   std::vector<CatalogColumn> cols;
-  for (const auto& r : CommonService::RawListMap(
+  for (const auto& r : RawRows(
            db(), "SELECT * FROM information_schema.columns WHERE table_schema = ? AND table_name = ?",
            {schema(), std::string(tableName)}))
     cols.push_back(ColumnFromRaw(r));
@@ -101,7 +102,7 @@ std::vector<CatalogColumn> DorisCatalog::ListColumns(std::string_view tableName)
 
 std::vector<CatalogColumn> DorisCatalog::ShowColumns(std::string_view tableName) {
   std::vector<CatalogColumn> out;
-  for (const auto& r : CommonService::RawListMap(db(), "SHOW COLUMNS FROM " + QuoteIdentifier(tableName))) {
+  for (const auto& r : RawRows(db(), "SHOW COLUMNS FROM " + QuoteIdentifier(tableName))) {
     CatalogColumn c;
     c.TableSchema = schema();
     c.TableName = std::string(tableName);
@@ -143,7 +144,7 @@ KeysByTable DorisCatalog::ListKeys(const std::vector<std::string>& tableNames) {
   for (const auto& name : tableNames) {
     std::vector<RawRow> rows;
     try {
-      rows = CommonService::RawListMap(db(), "SHOW INDEX FROM " + QuoteIdentifier(name));
+      rows = RawRows(db(), "SHOW INDEX FROM " + QuoteIdentifier(name));
     } catch (const CatalogError& e) {
       // Views answer with an error too; the table is simply left without indexes.
       VLOG_INFO(log::Target(), "reading the indexes of " + QuoteIdentifier(name) + " failed: " + e.what());
@@ -159,16 +160,15 @@ KeysByTable DorisCatalog::ListKeys(const std::vector<std::string>& tableNames) {
       }
       // Doris names all columns of an index in one cell, separated by commas.
       for (const std::string& column : Split(ValueOf(r, "Column_name"), ','))
-        if (!column.empty()) it->Columns.push_back({column, NumberOr0(ValueOf(r, "Sub_part"))});
+        if (!column.empty()) it->Columns.push_back({column, WholeNumberOrZero(ValueOf(r, "Sub_part"))});
     }
     if (!indexes.empty()) out[name].Indexes = std::move(indexes);
   }
   return out;
 }
 
-std::shared_ptr<Catalog> MakeDorisCatalog(DbConn& conn) {
-  conn.GetOrmDB();
-  return std::make_shared<DorisCatalog>(conn.orm, conn.DbName);
+std::shared_ptr<Catalog> MakeDorisCatalog(const Profile& profile) {
+  return std::make_shared<DorisCatalog>(OpenPool(profile), profile.database);
 }
 
 }  // namespace vintrel::catalog

@@ -1,6 +1,6 @@
 // The Doris catalogue. Doris speaks the MySQL protocol and keeps an
 // information_schema, read here with raw queries (NULL reads as "NULL", as
-// RawListMap renders it); each column is completed with the key flag and
+// RawRows renders it); each column is completed with the key flag and
 // aggregate kind that Doris reports only in its show-columns answer. The
 // create statement and the comment change are MySQL's.
 #pragma once
@@ -48,7 +48,8 @@ class DorisCatalog : public MysqlCatalog {
   std::vector<CatalogTable> ReadTables();
 };
 
-// The maker registered for "doris": the catalogue on `conn`'s pool, opened first.
-std::shared_ptr<Catalog> MakeDorisCatalog(DbConn& conn);
+// The maker of the "doris" kind: the catalogue of `profile.database` on a
+// pool opened for the profile, as the MySQL kind opens it.
+std::shared_ptr<Catalog> MakeDorisCatalog(const Profile& profile);
 
 }  // namespace vintrel::catalog

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "catalog/mysql/raw_query.h"
 #include "core/log.h"
 #include "core/page.h"
 #include "core/text.h"
@@ -119,8 +120,8 @@ KeysByTable MysqlCatalog::ReadKeys(const std::vector<std::string>* tableNames) {
     DBIndex& index = indexes.At(Cell(r, 0), Cell(r, 1), [&] {
       return DBIndex{Cell(r, 0), Cell(r, 1), Cell(r, 2) == "0", Cell(r, 6), {}};
     });
-    index.Columns.push_back({Cell(r, 4), NumberOr0(Cell(r, 5))});
-    indexes.Positioned(index, NumberOr0(Cell(r, 3)));
+    index.Columns.push_back({Cell(r, 4), WholeNumberOrZero(Cell(r, 5))});
+    indexes.Positioned(index, WholeNumberOrZero(Cell(r, 3)));
   }
 
   KeyGatherer<DBForeignKey> foreignKeys;
@@ -132,7 +133,7 @@ KeysByTable MysqlCatalog::ReadKeys(const std::vector<std::string>* tableNames) {
       return DBForeignKey{Cell(r, 0), Cell(r, 1), Cell(r, 4), Cell(r, 5), "", "", {}};
     });
     fk.Columns.push_back({Cell(r, 2), Cell(r, 6)});
-    foreignKeys.Positioned(fk, NumberOr0(Cell(r, 3)));
+    foreignKeys.Positioned(fk, WholeNumberOrZero(Cell(r, 3)));
   }
   auto rules = query("SELECT TABLE_NAME, CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
                      "FROM information_schema.REFERENTIAL_CONSTRAINTS",
@@ -215,7 +216,7 @@ std::vector<CatalogColumn> MysqlCatalog::ListColumns(std::string_view tableName)
 }
 
 std::string MysqlCatalog::CreateSql(std::string_view tableName) {
-  auto rows = CommonService::RawListMap(db(), "SHOW CREATE TABLE " + QuoteIdentifier(tableName));
+  auto rows = RawRows(db(), "SHOW CREATE TABLE " + QuoteIdentifier(tableName));
   if (rows.empty()) throw CatalogError("no create statement returned for table " + QuoteIdentifier(tableName));
   // A view answers with "Create View" instead; its create statement is not wanted here.
   return ValueOf(rows.front(), "Create Table");
@@ -235,9 +236,8 @@ KeysByTable MysqlCatalog::ListKeys(const std::vector<std::string>& tableNames) {
   return ReadKeys(&tableNames);
 }
 
-std::shared_ptr<Catalog> MakeMysqlCatalog(DbConn& conn) {
-  conn.GetOrmDB();
-  return std::make_shared<MysqlCatalog>(conn.orm, conn.DbName);
+std::shared_ptr<Catalog> MakeMysqlCatalog(const Profile& profile) {
+  return std::make_shared<MysqlCatalog>(OpenPool(profile), profile.database);
 }
 
 }  // namespace vintrel::catalog

@@ -1,14 +1,16 @@
 // The MySQL and MariaDB catalogue: information_schema read with its own
 // column lists (NULL reads as empty text), keys from STATISTICS,
 // KEY_COLUMN_USAGE and REFERENTIAL_CONSTRAINTS, the create statement from
-// SHOW CREATE TABLE. It reads through a connection pool (catalog/client.h);
-// Doris, which speaks the same protocol, builds on it.
+// SHOW CREATE TABLE. It reads through a connection pool of its own
+// (catalog/mysql/client.h), opened by its maker; Doris, which speaks the
+// same protocol, builds on it.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "catalog/catalog.h"
+#include "catalog/mysql/client.h"
 
 namespace vintrel::catalog {
 
@@ -46,7 +48,8 @@ class MysqlCatalog : public Catalog {
   std::string schema_;
 };
 
-// The maker registered for "mysql": the catalogue on `conn`'s pool, opened first.
-std::shared_ptr<Catalog> MakeMysqlCatalog(DbConn& conn);
+// The maker of the "mysql" kind: the catalogue of `profile.database` on a
+// pool opened for the profile (OpenPool).
+std::shared_ptr<Catalog> MakeMysqlCatalog(const Profile& profile);
 
 }  // namespace vintrel::catalog

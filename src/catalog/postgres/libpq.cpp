@@ -1,7 +1,6 @@
 // The libpq table (see libpq.h).
 #include "catalog/postgres/libpq.h"
 
-#include "catalog/conn.h"
 #include "catalog/error.h"
 
 #ifndef _WIN32

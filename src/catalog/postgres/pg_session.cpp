@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/log.h"
-#include "catalog/conn.h"
+#include "catalog/error.h"
 #include "catalog/postgres/libpq.h"
+#include "core/log.h"
 
 #ifdef _WIN32
 #define VINTREL_ENVIRONMENT _environ
@@ -68,7 +68,7 @@ bool IsHostNameOrAddress(std::string_view host) {
 
 // Throws CatalogError when the profile's fields cannot name a connection
 // made with them alone.
-void CheckConnectParams(const ConnectParams& p) {
+void CheckConnectParams(const Profile& p) {
   if (!IsHostNameOrAddress(p.host))
     throw CatalogError(std::string(kConnectFailed) + "a PostgreSQL host is a host name or an IP address, not \"" +
                        p.host + "\"");
@@ -134,14 +134,15 @@ std::optional<Result> Execute(const LibPq& pq, PGconn* conn, const char* sql, co
 
 }  // namespace
 
-std::string MaskedPgConnection(const PgConnectParams& p) {
-  return "postgres://" + p.base.user + ":" + (p.base.password.empty() ? "" : "****") + "@" + p.base.host + ":" +
-         p.base.port + "/" + p.base.database + "?schema=" + p.schema;
+std::string MaskedPgConnection(const Profile& p) {
+  return "postgres://" + p.user + ":" + (p.password.empty() ? "" : "****") + "@" + p.host + ":" + p.port + "/" +
+         p.database + "?schema=" + p.schema;
 }
 
-PgSession::PgSession(PgConnectParams params) : params_(std::move(params)) {
-  VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(params_));
-  CheckConnectParams(params_.base);
+PgSession::PgSession(Profile profile, int ioTimeoutSeconds)
+    : profile_(std::move(profile)), ioTimeoutSeconds_(ioTimeoutSeconds) {
+  VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(profile_));
+  CheckConnectParams(profile_);
   std::lock_guard lock(mu_);
   Connect();
   VLOG_INFO(log::Target(), " connect success !");
@@ -157,7 +158,7 @@ void PgSession::Close() {
 }
 
 pg_result* PgSession::Run(const char* sql, const std::vector<const char*>& values) {
-  const int seconds = params_.base.ioTimeoutSeconds + kAnswerMarginSeconds;
+  const int seconds = ioTimeoutSeconds_ + kAnswerMarginSeconds;
   std::optional<Result> r = Execute(Pq(), conn_, sql, values, Clock::now() + std::chrono::seconds(seconds));
   if (!r) {
     // The answer may still come; no later statement may read it as its own.
@@ -173,14 +174,14 @@ void PgSession::Connect() {
   const LibPq& pq = Pq();
   Close();
   const std::string connectTimeout = std::to_string(kConnectTimeoutSeconds);
-  const std::string writeTimeoutMs = std::to_string(params_.base.ioTimeoutSeconds * 1000);
+  const std::string writeTimeoutMs = std::to_string(ioTimeoutSeconds_ * 1000);
   // Sort memory enough for the columns of a large schema in one sorted answer.
   const std::string options = "-c statement_timeout=" + writeTimeoutMs + " -c work_mem=32MB";
   const std::string idle = std::to_string(kKeepAliveIdleSeconds);
   const std::string interval = std::to_string(kKeepAliveIntervalSeconds);
   const std::string probes = std::to_string(kKeepAliveProbes);
   // An empty database name is the user's, as libpq has it.
-  const std::string& database = params_.base.database.empty() ? params_.base.user : params_.base.database;
+  const std::string& database = profile_.database.empty() ? profile_.user : profile_.database;
   // Besides the profile's fields: no password file, no client certificate
   // or trusted roots from the user's home, and no GSSAPI encryption, which
   // would log in with the user's Kerberos tickets.
@@ -189,8 +190,8 @@ void PgSession::Connect() {
                         "keepalives_count", "tcp_user_timeout", "options", "client_encoding",
                         "application_name", "passfile", "sslmode", "sslcert", "sslkey", "sslrootcert",
                         "gssencmode", nullptr};
-  const char* values[] = {params_.base.host.c_str(), params_.base.port.c_str(), params_.base.user.c_str(),
-                          params_.base.password.c_str(), database.c_str(), connectTimeout.c_str(),
+  const char* values[] = {profile_.host.c_str(), profile_.port.c_str(), profile_.user.c_str(),
+                          profile_.password.c_str(), database.c_str(), connectTimeout.c_str(),
                           "1", idle.c_str(), interval.c_str(), probes.c_str(), writeTimeoutMs.c_str(),
                           options.c_str(), "UTF8", "vintrel", kNoFile, "prefer", kNoFile, kNoFile, kNoFile,
                           "disable", nullptr};
@@ -205,7 +206,7 @@ void PgSession::Connect() {
   Result r;
   try {
     r.reset(Run("SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)",
-                {params_.schema.c_str()}));
+                {profile_.schema.c_str()}));
   } catch (const CatalogError& e) {
     throw CatalogError(std::string(kConnectFailed) + e.what());
   }

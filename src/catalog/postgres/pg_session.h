@@ -42,7 +42,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/client.h"
+#include "catalog/profile.h"
+#include "catalog/result_set.h"
 
 struct pg_conn;
 struct pg_result;
@@ -53,21 +54,17 @@ namespace vintrel::catalog {
 // take before this side gives up on it.
 inline constexpr int kAnswerMarginSeconds = 5;
 
-struct PgConnectParams {
-  ConnectParams base;  // user, password, host, port, database, statement time-out
-  std::string schema;
-};
-
 // "postgres://user:****@host:port/db?schema=...": how a connection is
 // described in the log, the password masked.
-std::string MaskedPgConnection(const PgConnectParams& params);
+std::string MaskedPgConnection(const Profile& profile);
 
 class PgSession {
  public:
-  // Opens and checks the connection. Throws CatalogError "连接数据库失败" +
-  // libpq's text, or + what is wrong with a host that is no host name or
-  // IP address or an empty user name.
-  explicit PgSession(PgConnectParams params);
+  // Opens and checks the connection to `profile` (its port and schema
+  // given), statements limited to `ioTimeoutSeconds`. Throws CatalogError
+  // "连接数据库失败" + libpq's text, or + what is wrong with a host that is
+  // no host name or IP address or an empty user name.
+  explicit PgSession(Profile profile, int ioTimeoutSeconds = kIoTimeoutSeconds);
   ~PgSession();
   PgSession(const PgSession&) = delete;
   PgSession& operator=(const PgSession&) = delete;
@@ -83,9 +80,10 @@ class PgSession {
   std::string EscapeIdentifier(std::string_view name);
   std::string EscapeLiteral(std::string_view text);
 
-  const std::string& schema() const { return params_.schema; }
+  const std::string& schema() const { return profile_.schema; }
   // What the session was opened with, to open another like it.
-  const PgConnectParams& params() const { return params_; }
+  const Profile& profile() const { return profile_; }
+  int ioTimeoutSeconds() const { return ioTimeoutSeconds_; }
 
  private:
   void Connect();  // with mu_ held
@@ -98,7 +96,8 @@ class PgSession {
   pg_result* Run(const char* sql, const std::vector<const char*>& values);
   std::string Escaped(std::string_view text, bool identifier);
 
-  PgConnectParams params_;
+  Profile profile_;
+  int ioTimeoutSeconds_;
   std::mutex mu_;
   pg_conn* conn_ = nullptr;
   // When and with what text a statement last gave up at its deadline.

@@ -278,7 +278,7 @@ TablePage PostgresCatalog::ListTables(std::string_view nameFilter, PageReq& page
   TablePage out;
   for (const auto& r : pg_->Query(sql, pageArgs).rows) out.list.push_back(TableFromCells(r));
   ResultSet count = pg_->Query("SELECT count(*)" + where, args);
-  if (!count.rows.empty()) out.count = NumberOr0(Cell(count.rows[0], 0));
+  if (!count.rows.empty()) out.count = WholeNumberOrZero(Cell(count.rows[0], 0));
   return out;
 }
 
@@ -376,7 +376,7 @@ PgSession& PostgresCatalog::SideSession() {
   std::lock_guard lock(sideMu_);
   if (!side_) {
     try {
-      side_ = std::make_shared<PgSession>(pg_->params());
+      side_ = std::make_shared<PgSession>(pg_->profile(), pg_->ioTimeoutSeconds());
     } catch (const CatalogError& e) {
       // A server that takes no second connection of this user is read on
       // the one connection, one statement after the other.
@@ -464,11 +464,11 @@ void PostgresCatalog::AlterTableComment(std::string_view tableName, std::string_
   pg_->Query(sql);
 }
 
-std::shared_ptr<Catalog> MakePostgresCatalog(DbConn& conn) {
-  PgConnectParams params{{conn.User, conn.Pwd, conn.Host.empty() ? "localhost" : conn.Host,
-                          conn.Port.empty() ? "5432" : conn.Port, conn.DbName},
-                         conn.Schema.empty() ? "public" : conn.Schema};
-  return std::make_shared<PostgresCatalog>(std::make_shared<PgSession>(std::move(params)));
+std::shared_ptr<Catalog> MakePostgresCatalog(const Profile& profile) {
+  Profile withDefaults = WithKindDefaults(profile);
+  // libpq would read an empty host as its socket directory; a profile names a server.
+  if (withDefaults.host.empty()) withDefaults.host = "localhost";
+  return std::make_shared<PostgresCatalog>(std::make_shared<PgSession>(std::move(withDefaults)));
 }
 
 }  // namespace vintrel::catalog

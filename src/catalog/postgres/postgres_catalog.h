@@ -96,9 +96,8 @@ class PostgresCatalog : public Catalog {
   std::shared_ptr<PgSession> side_;
 };
 
-// The maker registered for "postgres": a session opened with `conn`'s
-// fields (host "localhost", port 5432 and schema "public" when empty);
-// `conn.orm` stays empty.
-std::shared_ptr<Catalog> MakePostgresCatalog(DbConn& conn);
+// The maker of the "postgres" kind: the catalogue on a session opened with
+// the profile, the kind's default port and schema in place of empty ones.
+std::shared_ptr<Catalog> MakePostgresCatalog(const Profile& profile);
 
 }  // namespace vintrel::catalog

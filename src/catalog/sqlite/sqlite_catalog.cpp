@@ -278,7 +278,7 @@ TablePage SqliteCatalog::ListTables(std::string_view nameFilter, PageReq& page) 
     sql += " AND s.name LIKE ?1 ESCAPE '!'";
   }
   SqliteRows count = file_.Query(sql, params);
-  if (!count.empty()) out.count = NumberOr0(Cell(count[0], 0));
+  if (!count.empty()) out.count = WholeNumberOrZero(Cell(count[0], 0));
   return out;
 }
 
@@ -330,6 +330,8 @@ void SqliteCatalog::AlterTableComment(std::string_view, std::string_view) {
   throw CatalogError(std::string(kNoTableComments));
 }
 
-std::shared_ptr<Catalog> MakeSqliteCatalog(DbConn& conn) { return std::make_shared<SqliteCatalog>(conn.DbName); }
+std::shared_ptr<Catalog> MakeSqliteCatalog(const Profile& profile) {
+  return std::make_shared<SqliteCatalog>(profile.database);
+}
 
 }  // namespace vintrel::catalog

@@ -83,8 +83,7 @@ class SqliteCatalog : public Catalog {
   SqliteFile file_;
 };
 
-// The maker registered for "sqlite": the catalogue of the file `conn.DbName`.
-// No MySQL pool is opened (`conn.orm` stays empty).
-std::shared_ptr<Catalog> MakeSqliteCatalog(DbConn& conn);
+// The maker of the "sqlite" kind: the catalogue of the file `profile.database`.
+std::shared_ptr<Catalog> MakeSqliteCatalog(const Profile& profile);
 
 }  // namespace vintrel::catalog

@@ -19,7 +19,6 @@
 
 #include "core/log.h"
 #include "core/platform.h"
-#include "catalog/conn.h"
 #include "catalog/error.h"
 
 namespace vintrel::catalog {

@@ -1,8 +1,9 @@
 // The PostgreSQL catalogue against a real PostgreSQL 15 with the fixture of
 // this folder: tables and columns as the server describes them, keys, the
 // create statement (run again in a fresh schema, it must give the same
-// catalogue), the comment change, paging and filters, connecting, a server
-// that stops answering, and the connection cache.
+// catalogue), the comment change, connecting, a server that stops
+// answering, and the connection cache. The paging and filter rules every
+// kind shares are held in tests/catalog/contract_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -150,39 +151,6 @@ TEST_F(PgCatalog, ListsTheSchemasRelationsOnce) {
   EXPECT_EQ(other[0].Columns->size(), 3u) << "audit.customer, not shop.customer";
 }
 
-TEST_F(PgCatalog, PagesAndFiltersTablesAsTyped) {
-  auto paging = PgConn("paging");
-  struct Case {
-    std::string filter;
-    int64_t pageIndex, pageSize;
-    std::vector<std::string> page;
-    int64_t count;
-  };
-  const Case cases[] = {
-      {"", 0, 5, {"100%_real", "100%xreal", "100x_real", "page_01", "page_02"}, 15},
-      {"", 1, 5, {"100%_real", "100%xreal", "100x_real", "page_01", "page_02"}, 15},
-      {"", 3, 5, {"page_08", "page_09", "page_10", "page_11", "page_12"}, 15},
-      {"", 4, 5, {}, 15},
-      {"", 1, -1, {"100%_real", "100%xreal", "100x_real", "page_01", "page_02", "page_03", "page_04", "page_05",
-                   "page_06", "page_07", "page_08", "page_09", "page_10", "page_11", "page_12"}, 15},
-      {"%_", 1, 10, {"100%_real"}, 1},
-      {"_r", 1, 10, {"100%_real", "100x_real"}, 2},
-      {"%x", 0, 10, {"100%xreal"}, 1},
-      {"page_1", 1, 10, {"page_10", "page_11", "page_12"}, 3},
-      {"PAGE_1", 1, 10, {"page_10", "page_11", "page_12"}, 3},
-      {"X_", 1, 10, {"100x_real"}, 1},
-      {"'; SELECT 1; --", 1, 10, {}, 0},
-  };
-  for (const auto& c : cases) {
-    PageReq page;
-    page.pageIndex = c.pageIndex;
-    page.pageSize = c.pageSize;
-    auto got = paging.GetCatalog().ListTables(c.filter, page);
-    EXPECT_EQ(Names(got.list), c.page) << c.filter << " page " << c.pageIndex;
-    EXPECT_EQ(got.count, c.count) << c.filter;
-  }
-}
-
 TEST_F(PgCatalog, KeysWithTheirColumnsAndRules) {
   auto keys = catalog().ListKeys();
   auto indexLine = [](const catalog::DBIndex& i) {
@@ -328,8 +296,8 @@ TEST_F(PgCatalog, SchemaReadAsTheImportReadsIt) {
       "GRANT USAGE ON SCHEMA shop TO vintrel_single;",
       test::kPgDatabase);
   catalog::DbConn single = PgConn();
-  single.User = "vintrel_single";
-  single.Pwd = "single-pw";
+  single.profile.user = "vintrel_single";
+  single.profile.password = "single-pw";
   ExpectSchemaReadAsSingleReads(single.GetCatalog(), catalog());
 }
 
@@ -356,8 +324,8 @@ TEST_F(PgCatalog, CommentChangeKeepsHostileTextAsItIs) {
     EXPECT_STREQ(e.what(), "relation \"no such\"table\" does not exist");
   }
   catalog::DbConn reader = PgConn();
-  reader.User = Postgres::kReader;
-  reader.Pwd = Postgres::kReaderPassword;
+  reader.profile.user = Postgres::kReader;
+  reader.profile.password = Postgres::kReaderPassword;
   try {
     reader.GetCatalog().AlterTableComment("orders", "x");
     ADD_FAILURE() << "a reader changed a comment";
@@ -377,11 +345,12 @@ TEST(PgConnect, FailuresSayWhyAndNeverShowThePassword) {
     std::string says;
   };
   const Case cases[] = {
-      {"wrong password", [](auto& c) { c.Pwd = "wrong-secret"; }, "password authentication failed"},
-      {"settings in the name", [](auto& c) { c.DbName = "vintrel_pg password=wrong-secret user=postgres"; },
+      {"wrong password", [](auto& c) { c.profile.password = "wrong-secret"; }, "password authentication failed"},
+      {"settings in the name",
+       [](auto& c) { c.profile.database = "vintrel_pg password=wrong-secret user=postgres"; },
        "database \"vintrel_pg password=wrong-secret user=postgres\" does not exist"},
-      {"no such schema is still a connection", [](auto& c) { c.Schema = "no_schema"; }, ""},
-      {"closed port", [](auto& c) { c.Port = std::to_string(test::FreePort()); }, "Connection refused"},
+      {"no such schema is still a connection", [](auto& c) { c.profile.schema = "no_schema"; }, ""},
+      {"closed port", [](auto& c) { c.profile.port = std::to_string(test::FreePort()); }, "Connection refused"},
   };
   for (const auto& c : cases) {
     catalog::DbConn conn = PgConn();
@@ -397,15 +366,14 @@ TEST(PgConnect, FailuresSayWhyAndNeverShowThePassword) {
       std::string text = e.what();
       EXPECT_TRUE(text.starts_with(catalog::kConnectFailed)) << text;
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
-      EXPECT_EQ(text.find(conn.Pwd), std::string::npos) << text;
+      EXPECT_EQ(text.find(conn.profile.password), std::string::npos) << text;
     }
   }
   // TestConnInstance answers as the cache would open it.
-  EXPECT_NO_THROW(catalog::TestConnInstance(Postgres::kUser, Postgres::kPassword, TestPostgres().host(),
-                                           TestPostgres().portText(), test::kPgDatabase, "postgres", "shop"));
-  EXPECT_THROW(catalog::TestConnInstance(Postgres::kUser, "bad", TestPostgres().host(), TestPostgres().portText(),
-                                        test::kPgDatabase, "postgres", "shop"),
-               catalog::CatalogError);
+  catalog::Profile profile = PgConn().profile;
+  EXPECT_NO_THROW(catalog::TestConnInstance(profile));
+  profile.password = "bad";
+  EXPECT_THROW(catalog::TestConnInstance(profile), catalog::CatalogError);
 }
 
 // A host is a host name or an IP address: never the server's socket
@@ -448,10 +416,7 @@ TEST(PgConnect, HostIsANameOrAnAddressAndTheUserIsGiven) {
 
 TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
   REQUIRE_POSTGRES();
-  catalog::PgConnectParams params{{Postgres::kUser, Postgres::kPassword, TestPostgres().host(), TestPostgres().portText(),
-                                  test::kPgDatabase, 1},
-                                 "shop"};
-  catalog::PgSession session(params);
+  catalog::PgSession session(PgConn().profile, 1);
   try {
     session.Query("SELECT pg_sleep(5)");
     ADD_FAILURE() << "the statement outlived its time-out";
@@ -471,10 +436,7 @@ TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
 // hanging the test.
 TEST(PgConnect, AServerThatStopsAnsweringIsGivenUpAtTheDeadline) {
   REQUIRE_POSTGRES();
-  catalog::PgConnectParams params{{Postgres::kUser, Postgres::kPassword, TestPostgres().host(), TestPostgres().portText(),
-                                  test::kPgDatabase, 1},
-                                 "shop"};
-  catalog::PgSession session(params);
+  catalog::PgSession session(PgConn("shop").profile, 1);
   const pid_t backend = std::stoi(*session.Query("SELECT pg_backend_pid()").rows[0][0]);
   ASSERT_EQ(::kill(backend, SIGSTOP), 0) << std::strerror(errno);
   std::promise<void> answered;
@@ -524,14 +486,12 @@ TEST(PgConnect, OneConnectionServesManyThreadsAndReconnects) {
 // of the fields that, once changed, replace the entry.
 TEST(PgConnCache, ChangedSchemaReplacesTheEntry) {
   REQUIRE_POSTGRES();
-  catalog::dbInfo profile{"postgres", "pg", Postgres::kUser, Postgres::kPassword, TestPostgres().host(),
-                         TestPostgres().portText(), test::kPgDatabase, "shop"};
-  catalog::ConnCache cache([&](std::string_view) { return profile; });
-  auto first = cache.Get("1");
-  EXPECT_EQ(cache.Get("1").get(), first.get());
-  EXPECT_FALSE(first->orm) << "no MySQL pool for this kind";
-  profile.Schema = "audit";
-  auto second = cache.Get("1");
+  catalog::Profile profile = PgConn("shop").profile;
+  catalog::ConnCache cache([&](int64_t) { return profile; });
+  auto first = cache.Get(1);
+  EXPECT_EQ(cache.Get(1).get(), first.get());
+  profile.schema = "audit";
+  auto second = cache.Get(1);
   EXPECT_NE(second.get(), first.get());
   EXPECT_EQ(Names(second->GetCatalog().ListAllTables(false)), std::vector<std::string>{"customer"});
   EXPECT_EQ(first->GetCatalog().ListAllTables(false).size(), 8u) << "a holder of the old entry still reads shop";

@@ -12,15 +12,9 @@ void PgFixtureEnvironment::SetUp() {
 }
 
 catalog::DbConn PgConn(const std::string& schema) {
-  catalog::DbConn c;
-  c.User = Postgres::kUser;
-  c.Pwd = Postgres::kPassword;
-  c.Host = TestPostgres().host();
-  c.Port = TestPostgres().portText();
-  c.DbName = kPgDatabase;
-  c.DbType = "postgres";
-  c.Schema = schema;
-  return c;
+  return {{"postgres", TestPostgres().host(), TestPostgres().portText(), Postgres::kUser, Postgres::kPassword,
+           kPgDatabase, schema},
+          nullptr};
 }
 
 }  // namespace vintrel::test

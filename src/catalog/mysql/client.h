@@ -1,12 +1,14 @@
-// MariaDB Connector/C underneath the target connections: one connection
-// (`Client`), a bounded pool of them (`Pool`), and query results as text.
+// MariaDB Connector/C underneath the MySQL kind and the Doris kind built on
+// it: one connection (`Client`), a bounded pool of them (`Pool`), and query
+// results as text.
 //
 // Every connection is opened the same way: TCP to host and port (also for
 // "localhost", which the client library would otherwise take as its Unix
 // socket), user, password and database, character set utf8mb4 so that
 // 4-byte characters in comments and create statements arrive intact, a
-// 5-second limit on connecting including the server's greeting, and LOCAL
-// INFILE refused, so that a server cannot ask this program for its files.
+// limit of kConnectTimeoutSeconds (catalog/profile.h) on connecting
+// including the server's greeting, and LOCAL INFILE refused, so that a
+// server cannot ask this program for its files.
 // A server that stops answering cannot hold a request for good: every read
 // and write gives up after kIoTimeoutSeconds, and TCP keep-alive notices a
 // peer that vanished while a connection sat idle in a pool. Only
@@ -37,6 +39,8 @@
 #include <vector>
 
 #include "catalog/error.h"
+#include "catalog/profile.h"
+#include "catalog/result_set.h"
 
 struct st_mysql;
 
@@ -45,41 +49,11 @@ namespace vintrel::catalog {
 // A value for a "?" placeholder (the same variant as the store's SqlValue).
 using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
 
-// Limit on opening a connection, the server's greeting and login included.
-inline constexpr int kConnectTimeoutSeconds = 5;
-// Limit on each read and each write of an open connection. Catalogue reads of
-// large schemas and comment changes waiting for a table lock stay well
-// within it; a server that stopped answering is given up after it.
-inline constexpr int kIoTimeoutSeconds = 60;
-// TCP keep-alive of every connection: first probe after this many idle
-// seconds, then a probe every kKeepAliveIntervalSeconds, the connection
-// given up after kKeepAliveProbes unanswered ones.
-inline constexpr int kKeepAliveIdleSeconds = 60;
-inline constexpr int kKeepAliveIntervalSeconds = 10;
-inline constexpr int kKeepAliveProbes = 3;
 // The authentication plug-ins a server may ask for. Left out: the clear-text
 // plug-in and "dialog", which send the password as it is (this program
 // opens no TLS to targets).
 inline constexpr const char* kAllowedAuthPlugins =
     "mysql_native_password,caching_sha2_password,sha256_password,client_ed25519";
-
-struct ConnectParams {
-  std::string user;
-  std::string password;
-  std::string host;
-  std::string port;  // decimal text, as kept in a profile
-  std::string database;
-  int ioTimeoutSeconds = kIoTimeoutSeconds;  // tests shorten it
-};
-
-// A whole result read into memory. NULL cells are empty optionals.
-struct ResultSet {
-  std::vector<std::string> columns;
-  std::vector<std::vector<std::optional<std::string>>> rows;
-
-  // Index of the first column named `name` (exact), or -1.
-  int Index(std::string_view name) const;
-};
 
 // "`name`" with every back-quote inside doubled.
 std::string QuoteIdentifier(std::string_view name);
@@ -92,11 +66,13 @@ std::string LocalDateTimeToRfc3339(std::string_view text);
 // One open connection. Not for use by two threads at once.
 class Client {
  public:
-  // Connects and logs in. Throws CatalogError with the client library's
+  // Connects to the profile's host and port and logs in with its user,
+  // password and database; every read and write gives up after
+  // `ioTimeoutSeconds`. Throws CatalogError with the client library's
   // errno and text (for example 2002 / 2013 with "system error: 110" after
   // the 5-second limit, 1045 for a wrong password, 1049 for an unknown
   // database) or errno 0 for a port that is not a number.
-  static std::unique_ptr<Client> Connect(const ConnectParams& params,
+  static std::unique_ptr<Client> Connect(const Profile& profile, int ioTimeoutSeconds = kIoTimeoutSeconds,
                                          std::atomic<uint64_t>* queryCounter = nullptr);
   ~Client();
   Client(const Client&) = delete;
@@ -130,6 +106,7 @@ class Client {
 struct PoolLimits {
   int maxIdle = 10;
   int maxOpen = 50;
+  int ioTimeoutSeconds = kIoTimeoutSeconds;  // of each connection (Client::Connect)
 };
 
 // A bounded pool of connections to one server, safe for concurrent use.
@@ -139,7 +116,7 @@ class Pool {
  public:
   using Limits = PoolLimits;
 
-  explicit Pool(ConnectParams params, Limits limits = PoolLimits());
+  explicit Pool(Profile profile, Limits limits = PoolLimits());
   ~Pool();  // closes the idle connections; leases must have ended
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
@@ -173,7 +150,7 @@ class Pool {
   // the server is run once more on a fresh connection.
   ResultSet Query(std::string_view sql, const std::vector<SqlValue>& args = {});
 
-  const ConnectParams& params() const { return params_; }
+  const Profile& profile() const { return profile_; }
   int OpenCount() const;
   int IdleCount() const;
   // Statements sent to the server by this pool's connections so far.
@@ -182,7 +159,7 @@ class Pool {
  private:
   void Release(std::unique_ptr<Client> client);
 
-  ConnectParams params_;
+  Profile profile_;
   Limits limits_;
   mutable std::mutex mu_;
   std::condition_variable freed_;
@@ -190,5 +167,17 @@ class Pool {
   int open_ = 0;
   std::atomic<uint64_t> queries_{0};
 };
+
+// "user:****@tcp(host:port)/db?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms":
+// how a connection is described in the log, the password masked.
+std::string MaskedConnectionString(const Profile& profile);
+
+// Opens a pool (at most 10 idle and 50 open connections) to the server of
+// `profile` and checks it: one connection logs in, asks the server's
+// version and stays idle in the pool. Logs the masked connecting line
+// (shared logger, info) before and " connect success !" (target logger,
+// info) after. Throws CatalogError "连接数据库失败" + the client library's
+// text, its code kept.
+std::shared_ptr<Pool> OpenPool(const Profile& profile);
 
 }  // namespace vintrel::catalog

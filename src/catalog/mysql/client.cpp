@@ -1,5 +1,5 @@
 // Connections, pool and result reading over MariaDB Connector/C (see client.h).
-#include "catalog/client.h"
+#include "catalog/mysql/client.h"
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/log.h"
 #include "core/time.h"
 
 namespace vintrel::catalog {
@@ -77,12 +78,6 @@ bool IsConnectionLost(unsigned code) {
 
 }  // namespace
 
-int ResultSet::Index(std::string_view name) const {
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] == name) return static_cast<int>(i);
-  return -1;
-}
-
 std::string QuoteIdentifier(std::string_view name) {
   std::string out = "`";
   for (char ch : name) {
@@ -129,14 +124,15 @@ std::string LocalDateTimeToRfc3339(std::string_view text) {
 
 // ---- Client ---------------------------------------------------------------
 
-std::unique_ptr<Client> Client::Connect(const ConnectParams& params, std::atomic<uint64_t>* queryCounter) {
-  auto port = ParsePort(params.port);
-  if (!port) throw CatalogError("invalid port \"" + params.port + "\"");
+std::unique_ptr<Client> Client::Connect(const Profile& profile, int ioTimeoutSeconds,
+                                        std::atomic<uint64_t>* queryCounter) {
+  auto port = ParsePort(profile.port);
+  if (!port) throw CatalogError("invalid port \"" + profile.port + "\"");
   InitLibrary();
   MYSQL* m = mysql_init(nullptr);
   if (!m) throw CatalogError(CR_OUT_OF_MEMORY, "out of memory");
   unsigned timeout = kConnectTimeoutSeconds;
-  unsigned ioTimeout = static_cast<unsigned>(params.ioTimeoutSeconds);
+  unsigned ioTimeout = static_cast<unsigned>(ioTimeoutSeconds);
   unsigned protocol = MYSQL_PROTOCOL_TCP;
   unsigned localInfile = 0;
   my_bool cleartext = 0;
@@ -148,8 +144,8 @@ std::unique_ptr<Client> Client::Connect(const ConnectParams& params, std::atomic
   mysql_options(m, MYSQL_ENABLE_CLEARTEXT_PLUGIN, &cleartext);
   mysql_options(m, MARIADB_OPT_RESTRICTED_AUTH, kAllowedAuthPlugins);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(m, params.host.c_str(), params.user.c_str(), params.password.c_str(),
-                          params.database.c_str(), *port, nullptr, 0)) {
+  if (!mysql_real_connect(m, profile.host.c_str(), profile.user.c_str(), profile.password.c_str(),
+                          profile.database.c_str(), *port, nullptr, 0)) {
     CatalogError err = ConnectError(m);
     mysql_close(m);
     throw err;
@@ -286,7 +282,7 @@ bool Client::IdleAndOpen() const {
 
 // ---- Pool -----------------------------------------------------------------
 
-Pool::Pool(ConnectParams params, Limits limits) : params_(std::move(params)), limits_(limits) {}
+Pool::Pool(Profile profile, Limits limits) : profile_(std::move(profile)), limits_(limits) {}
 
 Pool::~Pool() {
   std::lock_guard lock(mu_);
@@ -318,7 +314,7 @@ Pool::Lease Pool::Acquire() {
   ++open_;
   lock.unlock();
   try {
-    return Lease(this, Client::Connect(params_, &queries_), false);
+    return Lease(this, Client::Connect(profile_, limits_.ioTimeoutSeconds, &queries_), false);
   } catch (...) {
     lock.lock();
     --open_;
@@ -363,6 +359,25 @@ int Pool::OpenCount() const {
 int Pool::IdleCount() const {
   std::lock_guard lock(mu_);
   return static_cast<int>(idle_.size());
+}
+
+// ---- opening a checked pool -------------------------------------------------
+
+std::string MaskedConnectionString(const Profile& p) {
+  return p.user + ":" + (p.password.empty() ? "" : "****") + "@tcp(" + p.host + ":" + p.port + ")/" + p.database +
+         "?charset=utf8mb4&parseTime=True&loc=Local&timeout=5000ms";
+}
+
+std::shared_ptr<Pool> OpenPool(const Profile& profile) {
+  try {
+    VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedConnectionString(profile));
+    auto pool = std::make_shared<Pool>(profile, Pool::Limits{10, 50});
+    pool->Query("SELECT VERSION()");
+    VLOG_INFO(log::Target(), " connect success !");
+    return pool;
+  } catch (const CatalogError& e) {
+    throw CatalogError(e.code(), std::string(kConnectFailed) + e.what());
+  }
 }
 
 }  // namespace vintrel::catalog
