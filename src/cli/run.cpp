@@ -13,8 +13,8 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "meta/type_rules.h"
-#include "vendor/settings.h"
 
 namespace vintrel::cli {
 
@@ -103,7 +103,7 @@ int Run(int argc, char** argv) {
     return ReportUsage(console, e);
   }
   if (inv.version) {
-    console.Out("vintrel " + std::string(vendor::kVersion) + "\n");
+    console.Out("vintrel " + std::string(kVersion) + "\n");
     return kOk;
   }
   if (inv.help) {
