@@ -59,7 +59,7 @@ int64_t NumberOr(http::Context& c, std::string_view key, int64_t fallback) {
 }  // namespace
 
 void SysDBApi::ListProfiles(http::Context& c) {
-  auto all = http::OrStopTagged([] { return store::SysDb::ListAll(); }, -1);
+  auto all = http::OrStopTagged([] { return store::SysDb::ListAll(); }, http::kFailedTag);
   Json list = Json::array();
   for (auto& r : all) list.push_back(Shown(std::move(r)));
   http::OK(c, std::move(list), "");
@@ -73,7 +73,7 @@ void SysDBApi::SaveProfile(http::Context& c) {
         r.KeepStoredPassword();
         r.Save();
       },
-      -1);
+      http::kFailedTag);
   // The pool opened with the old fields is not used again.
   catalog::Connections().Forget(std::to_string(r.Id));
   http::OK(c, Shown(std::move(r)), "");
@@ -102,7 +102,7 @@ void SysDBApi::CopyConn(http::Context& c) {
         r.Id = 0;
         r.Insert();
       },
-      -1);
+      http::kFailedTag);
   http::OK(c, Shown(std::move(r)), "");
 }
 
@@ -124,7 +124,7 @@ void DbTableApi::ListDBTable(http::Context& c) {
   catalog::DbConn& conn = *held;
   std::string tableName = c.ValueOr("tableName");
 
-  auto found = http::OrStopTagged([&] { return conn.GetCatalog().ListTables(tableName, page); }, -1);
+  auto found = http::OrStopTagged([&] { return conn.GetCatalog().ListTables(tableName, page); }, http::kFailedTag);
   Json list = Json::array();
   for (const auto& t : found.list) list.push_back(catalog::ToJson(t));
   Json data = Json::object();

@@ -125,7 +125,8 @@ int Run(int argc, char** argv) {
   } catch (const JobError& e) {
     return ReportFailure(job, e.what());
   } catch (const std::exception& e) {
-    return ReportFailure(job, job.where.empty() ? MessageOf(e) : job.where + ": " + MessageOf(e));
+    // The error of the layer below, which says what failed; the job adds where.
+    return ReportFailure(job, job.where.empty() ? e.what() : job.where + ": " + e.what());
   }
 }
 
