@@ -80,15 +80,6 @@ void LoadTypeRules(const Invocation& inv) {
   }
 }
 
-int Dispatch(Job& job) {
-  const std::string& c = job.inv.command;
-  if (c == "profiles") return RunProfiles(job);
-  if (c == "import") return RunImport(job);
-  if (c == "doc") return RunDoc(job);
-  if (c == "gen") return RunGen(job);
-  return RunLint(job);
-}
-
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -119,7 +110,7 @@ int Run(int argc, char** argv) {
   try {
     LoadSettings(inv);
     LoadTypeRules(inv);
-    return Dispatch(job);
+    return RunCommand(job);
   } catch (const UsageError& e) {
     return ReportUsage(console, e);
   } catch (const JobError& e) {
