@@ -86,7 +86,8 @@ void UpdateOneColumn(http::Context& c, Update update) {
   std::string name = c.Query("name");
   std::string value = c.Query("value");
   http::Require(!id.empty(), kUnreadable);
-  if (store::FindColumn<store::SysTables>(name) == std::string_view("id")) http::StopTagged(kIdReadOnly, http::kFailedTag);
+  if (store::FindColumn<store::SysTables>(name) == std::string_view("id"))
+    http::StopTagged(kIdReadOnly, http::kFailedTag);
   http::OrStopTagged([&] { update(WholeNumberOrZero(id), name, value); }, http::kFailedTag);
   http::OK(c, nullptr, "修改成功");
 }
