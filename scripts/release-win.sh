@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 VINTREL_WIN_TESTS=OFF VINTREL_WIN_BUILD=${VINTREL_WIN_BUILD:-build-win-release} bash scripts/build-win.sh vintrel
 build=${VINTREL_WIN_BUILD:-build-win-release}
-version=$(sed -n 's/^project(vintrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version the build configured into the program (core/version.h).
+version=$(sed -n 's/^#define VINTREL_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/core/version.h")
+[ -n "$version" ] || { echo "no version in $build/generated/core/version.h" >&2; exit 1; }
 name=vintrel-$version-windows-x64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -68,7 +68,7 @@ rm -f "$ctest_log"
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
   suites=(app_test http_server_test catalog_test docs_test docs_sakila_test codegen_test
-          codegen_schema_test cli_command_test vendor_app_test)
+          codegen_schema_test cli_command_test relay_app_test member_app_test)
 fi
 if ! nice -n 19 cmake --build build -j"${JOBS:-2}" --target vintrel "${suites[@]}" > /dev/null; then
   fail_stage "the Linux endpoint suites did not build"

@@ -130,41 +130,43 @@ int ExportOnce(const std::string& format, const std::string& dir, const std::str
   profile.LoadById();
   std::string out = dir + "/app_gen";
   auto start = Clock::now();
-  docs::DocResult r;
+  std::string fileName;
   try {
-    if (format == "html") r = docs::DocGenService::GenHtmlDoc(profile, out);
-    if (format == "md") r = docs::DocGenService::GenMD(profile, out);
-    if (format == "docx") r = docs::DocGenService::GenFileDocx(profile, out);
+    if (format == "html") fileName = docs::DocGenService::GenHtmlDoc(profile, out);
+    if (format == "md") fileName = docs::DocGenService::GenMD(profile, out);
+    if (format == "docx") fileName = docs::DocGenService::GenFileDocx(profile, out);
     docs::ExportOptions plain{.diagrams = false};
-    if (format == "html-")
-      r = docs::ExportHtml(docs::DocGenService::GetDbInfo(profile), out, "plain.html", plain);
-    if (format == "md-")
-      r = docs::ExportMarkdown(docs::DocGenService::GetDbInfo(profile), out, "plain.md", plain);
-    if (format == "docx-")
-      r = docs::ExportDocx(docs::DocGenService::GetDbInfo(profile), out, "plain.docx",
-                           {docs::EmbeddedDocFile(docs::kWordPackagePath), docs::EmbeddedDocFile(docs::kWordBodyTemplatePath)},
-                           plain);
+    if (format == "html-") {
+      fileName = "plain.html";
+      docs::ExportHtml(docs::DocGenService::GetDbInfo(profile), out, fileName, plain);
+    }
+    if (format == "md-") {
+      fileName = "plain.md";
+      docs::ExportMarkdown(docs::DocGenService::GetDbInfo(profile), out, fileName, plain);
+    }
+    if (format == "docx-") {
+      fileName = "plain.docx";
+      docs::ExportDocx(docs::DocGenService::GetDbInfo(profile), out, fileName,
+                       {docs::EmbeddedDocFile(docs::kWordPackagePath), docs::EmbeddedDocFile(docs::kWordBodyTemplatePath)},
+                       plain);
+    }
     if (format == "record") {
       // What every format pays before rendering: the record from the store
       // and its template views (an empty template renders nothing).
       docs::DBTablesDTO doc = docs::DocGenService::GetDbInfo(profile);
       std::string none;
       docs::RenderDoc(docs::ParseDocTemplate("empty", ""), doc, none);
-      r.fileName = ".vintrel";
+      fileName = ".vintrel";
       out = dir;
     }
   } catch (const docs::DocError& e) {
-    std::fprintf(stderr, "stopped: %s\n", e.what());
+    std::fprintf(stderr, "failed: %s\n", e.what());
     return 1;
   }
   double secs = Seconds(Clock::now() - start);
-  if (r.error) {
-    std::fprintf(stderr, "failed: %s\n", r.error->c_str());
-    return 1;
-  }
   std::FILE* f = std::fopen(resultFile.c_str(), "w");
   if (!f) return 1;
-  std::fprintf(f, "%.6f %s\n", secs, (out + "/" + r.fileName).c_str());
+  std::fprintf(f, "%.6f %s\n", secs, (out + "/" + fileName).c_str());
   std::fclose(f);
   return 0;
 }

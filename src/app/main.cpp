@@ -17,10 +17,10 @@
 #include "core/settings.h"
 #include "http/server.h"
 #include "meta/type_rules.h"
+#include "member/member.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "catalog/store_profiles.h"
-#include "vendor/settings.h"
 
 using namespace vintrel;
 
@@ -73,15 +73,6 @@ std::string ListeningLine(const http::Server& server, const std::vector<std::str
          ": other machines that reach this address can use the program without signing in: read the saved "
          "connections with their passwords, change and clear the stored tables, run exports and read every "
          "generated file";
-}
-
-// Answers made from memory or small local files, never waiting on the store,
-// a database or the network, are made on the I/O threads; every other
-// request goes to the worker threads.
-bool AnswersAtOnce(const http::Request& req) {
-  if (req.method == "OPTIONS") return true;
-  if (req.method == "GET" || req.method == "HEAD") return !req.path.starts_with("/api/");
-  return req.method == "POST" && req.path == "/api/settings/version";
 }
 
 void RequestQuit() {
@@ -180,7 +171,7 @@ int main(int argc, char** argv) {
   http::ServerOptions options;
   options.hosts = hosts;
   options.port = ListeningPort();
-  options.answersOnIoThread = AnswersAtOnce;
+  options.answersOnIoThread = app::AnswersOnIoThread;
   auto server = std::make_shared<http::Server>(router, options);
 
   try {
@@ -197,7 +188,7 @@ int main(int argc, char** argv) {
   catalog::UseStoreProfiles();
   // The installation's token secret is made now, beside the store, rather
   // than at the first login.
-  vendor::PrepareJwtSecret();
+  member::PrepareJwtSecret();
 
   std::thread([server, hosts] {
     try {

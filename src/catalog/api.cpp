@@ -71,7 +71,7 @@ Json KindJson(const catalog::Kind& k) {
 }  // namespace
 
 void SysDBApi::ListProfiles(http::Context& c) {
-  auto all = http::OrStopTagged([] { return store::SysDb::ListAll(); }, -1);
+  auto all = http::OrStopTagged([] { return store::SysDb::ListAll(); }, http::kFailedTag);
   Json list = Json::array();
   for (auto& r : all) list.push_back(Shown(std::move(r)));
   http::OK(c, std::move(list), "");
@@ -85,7 +85,7 @@ void SysDBApi::SaveProfile(http::Context& c) {
         r.KeepStoredPassword();
         r.Save();
       },
-      -1);
+      http::kFailedTag);
   // The connection opened with the old fields is not used again.
   catalog::Connections().Forget(r.Id);
   http::OK(c, Shown(std::move(r)), "");
@@ -114,7 +114,7 @@ void SysDBApi::CopyConn(http::Context& c) {
         r.Id = 0;
         r.Insert();
       },
-      -1);
+      http::kFailedTag);
   http::OK(c, Shown(std::move(r)), "");
 }
 
@@ -141,7 +141,7 @@ void DbTableApi::ListDBTable(http::Context& c) {
   catalog::DbConn& conn = *held;
   std::string tableName = c.ValueOr("tableName");
 
-  auto found = http::OrStopTagged([&] { return conn.GetCatalog().ListTables(tableName, page); }, -1);
+  auto found = http::OrStopTagged([&] { return conn.GetCatalog().ListTables(tableName, page); }, http::kFailedTag);
   Json list = Json::array();
   for (const auto& t : found.list) list.push_back(catalog::ToJson(t));
   Json data = Json::object();

@@ -1,5 +1,6 @@
-// The command line's grammar: one table of options saying which commands
-// take them, the checks that need more than one option, and the texts of
+// The command line's grammar: one table of commands saying what runs each,
+// one table of options saying which commands take them and where each puts
+// its value, the checks that need more than one option, and the texts of
 // --help.
 #include "cli/args.h"
 
@@ -7,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/commands.h"
 #include "cli/url.h"
 #include "core/text.h"
 
@@ -16,59 +18,84 @@ namespace {
 
 struct CommandInfo {
   std::string_view name;
+  int (*run)(Job&);
   std::string_view synopsis;  // after "vintrel <name> "
   std::string_view summary;
   std::string_view details = {};
 };
 
 constexpr std::array kCommands{
-    CommandInfo{"profiles", "[--json]", "list the stored connection profiles (never their passwords)"},
-    CommandInfo{"import", "(--profile ID|NAME | --url URL) [--tables a,b | --all] [--append]",
+    CommandInfo{"profiles", RunProfiles, "[--json]", "list the stored connection profiles (never their passwords)"},
+    CommandInfo{"import", RunImport, "(--profile ID|NAME | --url URL) [--tables a,b | --all] [--append]",
                 "import table definitions into the store",
                 "Without --tables every table and view is imported: tables not stored yet are added,\n"
                 "tables stored already get the columns they lack. --tables imports the named tables,\n"
                 "a second time when they are stored already; with --append a named table that is\n"
                 "stored already only gets the columns it lacks.\n"},
-    CommandInfo{"doc", "(--profile ID|NAME | --url URL) --format html,md,docx [--out DIR]",
+    CommandInfo{"doc", RunDoc, "(--profile ID|NAME | --url URL) --format html,md,docx [--out DIR]",
                 "write the database design document in one or more formats",
                 "Writes the documents, named as the export endpoint names them, into DIR (default\n"
                 "app_gen). When nothing is imported for the database yet, imports every table first.\n"},
-    CommandInfo{"gen", "(--profile ID|NAME | --url URL) (--tables a,b | --all) [--out DIR]",
+    CommandInfo{"gen", RunGen, "(--profile ID|NAME | --url URL) (--tables a,b | --all) [--out DIR]",
                 "generate code from the template tree of the working directory",
                 "Renders the templates below resources/template for each table into DIR (default\n"
                 "app_gen/codes), mirroring the tree. When nothing is imported for the database yet,\n"
                 "imports every table first.\n"},
-    CommandInfo{"lint", "(--profile ID|NAME | --url URL) [--rules FILE]",
+    CommandInfo{"lint", RunLint, "(--profile ID|NAME | --url URL) [--rules FILE]",
                 "check the schema against naming, key and comment rules",
                 "Reads the schema from the database itself. Prints one line per finding,\n"
                 "TABLE[.COLUMN]: RULE: LEVEL: MESSAGE, and exits with status 1 when a rule at level\n"
                 "error fails.\n"},
 };
 
+// Where an option puts its value in the Invocation (`value` is empty for a
+// flag).
+using Setter = void (*)(Invocation& inv, const std::string& value);
+
+template <std::string Invocation::*M>
+void SetText(Invocation& inv, const std::string& value) {
+  inv.*M = value;
+}
+
+template <bool Invocation::*M>
+void SetFlag(Invocation& inv, const std::string&) {
+  inv.*M = true;
+}
+
+void SetTables(Invocation& inv, const std::string& value);
+void SetFormats(Invocation& inv, const std::string& value);
+
 struct OptionInfo {
   std::string_view name;
   std::string_view value;     // placeholder of its value; empty for a flag
   std::string_view commands;  // the commands taking it, blank-separated; "*" for every command
+  Setter set;
   std::string_view help;
 };
 
 constexpr std::array kOptions{
-    OptionInfo{"--profile", "ID|NAME", "import doc gen lint", "a stored profile, by id or by name"},
-    OptionInfo{"--url", "URL", "import doc gen lint", "a database: "},  // + the URL forms of the kinds (UrlForms)
-    OptionInfo{"--password-stdin", "", "import doc gen lint",
+    OptionInfo{"--profile", "ID|NAME", "import doc gen lint", SetText<&Invocation::profile>,
+               "a stored profile, by id or by name"},
+    OptionInfo{"--url", "URL", "import doc gen lint", SetText<&Invocation::url>,
+               "a database: "},  // + the URL forms of the kinds (UrlForms)
+    OptionInfo{"--password-stdin", "", "import doc gen lint", SetFlag<&Invocation::passwordStdin>,
                "read the password from the first line of standard input (else VINTREL_PASSWORD)"},
-    OptionInfo{"--tables", "a,b", "import gen", "these tables, in this order"},
-    OptionInfo{"--all", "", "import gen", "every table and view"},
-    OptionInfo{"--append", "", "import", "merge new columns into tables already imported instead of importing them again"},
-    OptionInfo{"--format", "LIST", "doc", "html, md and/or docx, separated by commas"},
-    OptionInfo{"--out", "DIR", "doc gen", "output directory (created when missing)"},
-    OptionInfo{"--rules", "FILE", "lint", "rules file: each rule off, warning or error"},
-    OptionInfo{"--store", "PATH", "*", "the store file (default .vintrel)"},
-    OptionInfo{"--config", "PATH", "*", "the settings file (default config.ini when present)"},
-    OptionInfo{"--json", "", "*", "print a JSON summary on standard output"},
-    OptionInfo{"--quiet", "", "*", "no progress and no notes, only results and errors"},
-    OptionInfo{"--verbose", "", "*", "also show the diagnostic lines of the program on standard error"},
-    OptionInfo{"--help", "", "*", "show this help"},
+    OptionInfo{"--tables", "a,b", "import gen", SetTables, "these tables, in this order"},
+    OptionInfo{"--all", "", "import gen", SetFlag<&Invocation::all>, "every table and view"},
+    OptionInfo{"--append", "", "import", SetFlag<&Invocation::append>,
+               "merge new columns into tables already imported instead of importing them again"},
+    OptionInfo{"--format", "LIST", "doc", SetFormats, "html, md and/or docx, separated by commas"},
+    OptionInfo{"--out", "DIR", "doc gen", SetText<&Invocation::outDir>, "output directory (created when missing)"},
+    OptionInfo{"--rules", "FILE", "lint", SetText<&Invocation::rulesPath>,
+               "rules file: each rule off, warning or error"},
+    OptionInfo{"--store", "PATH", "*", SetText<&Invocation::storePath>, "the store file (default .vintrel)"},
+    OptionInfo{"--config", "PATH", "*", SetText<&Invocation::configPath>,
+               "the settings file (default config.ini when present)"},
+    OptionInfo{"--json", "", "*", SetFlag<&Invocation::json>, "print a JSON summary on standard output"},
+    OptionInfo{"--quiet", "", "*", SetFlag<&Invocation::quiet>, "no progress and no notes, only results and errors"},
+    OptionInfo{"--verbose", "", "*", SetFlag<&Invocation::verbose>,
+               "also show the diagnostic lines of the program on standard error"},
+    OptionInfo{"--help", "", "*", SetFlag<&Invocation::help>, "show this help"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -102,39 +129,25 @@ std::vector<std::string> ListValue(const std::string& command, std::string_view 
   return out;
 }
 
-void Apply(Invocation& inv, const OptionInfo& o, const std::string& value) {
-  const std::string_view n = o.name;
-  if (n == "--profile") inv.profile = value;
-  else if (n == "--url") inv.url = value;
-  else if (n == "--password-stdin") inv.passwordStdin = true;
-  else if (n == "--tables") inv.tables = ListValue(inv.command, n, value);
-  else if (n == "--all") inv.all = true;
-  else if (n == "--append") inv.append = true;
-  else if (n == "--out") inv.outDir = value;
-  else if (n == "--rules") inv.rulesPath = value;
-  else if (n == "--store") inv.storePath = value;
-  else if (n == "--config") inv.configPath = value;
-  else if (n == "--json") inv.json = true;
-  else if (n == "--quiet") inv.quiet = true;
-  else if (n == "--verbose") inv.verbose = true;
-  else if (n == "--help") inv.help = true;
-  else if (n == "--format") {
-    for (auto& f : ListValue(inv.command, n, value)) {
-      if (std::find(std::begin(kDocFormats), std::end(kDocFormats), f) == std::end(kDocFormats))
-        throw UsageError(inv.command, "unknown format \"" + f + "\" (html, md, docx)");
-      if (std::find(inv.formats.begin(), inv.formats.end(), f) == inv.formats.end()) inv.formats.push_back(f);
-    }
+void SetTables(Invocation& inv, const std::string& value) { inv.tables = ListValue(inv.command, "--tables", value); }
+
+void SetFormats(Invocation& inv, const std::string& value) {
+  for (auto& f : ListValue(inv.command, "--format", value)) {
+    if (std::find(std::begin(kDocFormats), std::end(kDocFormats), f) == std::end(kDocFormats))
+      throw UsageError(inv.command, "unknown format \"" + f + "\" (html, md, docx)");
+    if (std::find(inv.formats.begin(), inv.formats.end(), f) == inv.formats.end()) inv.formats.push_back(f);
   }
 }
 
 // The checks that involve more than one option.
 void CheckChoices(const Invocation& inv) {
   const std::string& cmd = inv.command;
-  if (cmd == "profiles") return;
+  // A command that reads no database (it takes no --profile) needs no source.
+  if (!Takes(*FindOption("--profile"), cmd)) return;
   if (inv.profile.empty() && inv.url.empty()) throw UsageError(cmd, "give --profile ID|NAME or --url URL");
   if (!inv.profile.empty() && !inv.url.empty()) throw UsageError(cmd, "give either --profile or --url, not both");
-  if ((cmd == "import" || cmd == "gen") && inv.all && !inv.tables.empty())
-    throw UsageError(cmd, "give either --tables or --all, not both");
+  // Only the commands that take both can be given both.
+  if (inv.all && !inv.tables.empty()) throw UsageError(cmd, "give either --tables or --all, not both");
   if (cmd == "gen" && !inv.all && inv.tables.empty()) throw UsageError(cmd, "give --tables a,b or --all");
   if (cmd == "doc" && inv.formats.empty()) throw UsageError(cmd, "give --format html,md,docx (one or more)");
 }
@@ -194,7 +207,7 @@ Invocation ParseArgs(int argc, char** argv) {
     } else if (inlineValue) {
       throw UsageError(inv.command, std::string(name) + " takes no value");
     }
-    Apply(inv, *o, value);
+    o->set(inv, value);
   }
   if (inv.command.empty() && !inv.help && !inv.version) throw UsageError("", "give a command");
   if (!inv.command.empty() && !inv.help) CheckChoices(inv);
@@ -205,8 +218,12 @@ std::string UsageLine(std::string_view command) {
   if (const CommandInfo* c = FindCommand(command))
     return "usage: vintrel " + std::string(c->name) + " " + std::string(c->synopsis) +
            " [--store PATH] [--config PATH] [--json] [--quiet]";
-  return "usage: vintrel [profiles|import|doc|gen|lint] [options]   (vintrel --help for more)";
+  std::string names;
+  for (const auto& c : kCommands) names += (names.empty() ? "" : "|") + std::string(c.name);
+  return "usage: vintrel [" + names + "] [options]   (vintrel --help for more)";
 }
+
+int RunCommand(Job& job) { return FindCommand(job.inv.command)->run(job); }
 
 std::string HelpText(std::string_view command) {
   const CommandInfo* c = FindCommand(command);

@@ -1,4 +1,7 @@
-// Reading the command line into an Invocation, and the usage and help texts.
+// Reading the command line into an Invocation, running its command, and the
+// usage and help texts. The commands and options are tables (args.cpp): a
+// command's line names the function that runs it, an option's line where its
+// value goes.
 #pragma once
 
 #include <stdexcept>
@@ -48,6 +51,12 @@ struct Invocation {
 // option the command does not take, a missing value or a missing or
 // conflicting choice (for example both --profile and --url).
 Invocation ParseArgs(int argc, char** argv);
+
+struct Job;
+
+// Runs the command of `job.inv` (one ParseArgs accepted) through its line in
+// the command table; returns the exit status.
+int RunCommand(Job& job);
 
 // "usage: vintrel import (--profile ID|NAME | --url URL) ..." for a command,
 // or the program's usage line for an empty one.

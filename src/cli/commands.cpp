@@ -137,6 +137,21 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
+// ---- doc ------------------------------------------------------------------
+
+// Writes the document of `format` and returns its file name. A document that
+// could not be produced is named by its format, as several may be asked for;
+// the other failures of the export say what they are themselves.
+std::string ExportDocument(const Job& job, const std::string& format, const store::SysDb& p,
+                           const std::string& outDir) {
+  try {
+    return docs::DocGenService::GenDoc(format, p, outDir);
+  } catch (const docs::DocError& e) {
+    if (e.kind() != docs::DocError::Kind::Output) throw;
+    throw JobError(job.where + ": " + format + " document: " + e.what());
+  }
+}
+
 // ---- gen ------------------------------------------------------------------
 
 // The stored tables to generate, with their columns: the lowest-id table of
@@ -279,9 +294,7 @@ int RunDoc(Job& job) {
     Progress bar(job.console, job.Chatty() && job.inv.formats.size() > 1, "documents");
     for (size_t i = 0; i < job.inv.formats.size(); ++i) {
       const std::string& format = job.inv.formats[i];
-      docs::DocResult result = docs::DocGenService::GenDoc(format, p, outDir);
-      if (result.error) throw JobError(job.where + ": " + format + " document: " + *result.error);
-      std::string path = outDir + "/" + result.fileName;
+      std::string path = outDir + "/" + ExportDocument(job, format, p, outDir);
       files.push_back(Json{{"format", format}, {"path", path}});
       text += Printable(path) + "\n";
       bar.Update(i + 1, job.inv.formats.size());

@@ -15,8 +15,8 @@
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "meta/type_rules.h"
-#include "vendor/settings.h"
 
 namespace vintrel::cli {
 
@@ -83,15 +83,6 @@ void LoadTypeRules(const Invocation& inv) {
   }
 }
 
-int Dispatch(Job& job) {
-  const std::string& c = job.inv.command;
-  if (c == "profiles") return RunProfiles(job);
-  if (c == "import") return RunImport(job);
-  if (c == "doc") return RunDoc(job);
-  if (c == "gen") return RunGen(job);
-  return RunLint(job);
-}
-
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -106,7 +97,7 @@ int Run(int argc, char** argv) {
     return ReportUsage(console, e);
   }
   if (inv.version) {
-    console.Out("vintrel " + std::string(vendor::kVersion) + "\n");
+    console.Out("vintrel " + std::string(kVersion) + "\n");
     return kOk;
   }
   if (inv.help) {
@@ -122,13 +113,14 @@ int Run(int argc, char** argv) {
   try {
     LoadSettings(inv);
     LoadTypeRules(inv);
-    return Dispatch(job);
+    return RunCommand(job);
   } catch (const UsageError& e) {
     return ReportUsage(console, e);
   } catch (const JobError& e) {
     return ReportFailure(job, e.what());
   } catch (const std::exception& e) {
-    return ReportFailure(job, job.where.empty() ? MessageOf(e) : job.where + ": " + MessageOf(e));
+    // The error of the layer below, which says what failed; the job adds where.
+    return ReportFailure(job, job.where.empty() ? e.what() : job.where + ": " + e.what());
   }
 }
 

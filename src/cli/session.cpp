@@ -10,7 +10,6 @@
 
 #include "catalog/store_profiles.h"
 #include "cli/url.h"
-#include "core/json.h"
 #include "store/store.h"
 
 namespace vintrel::cli {
@@ -52,7 +51,7 @@ void OpenStore(const std::string& path, bool mustExist) {
     store::Setup(path);
     store::Db().Migrate();
   } catch (const std::exception& e) {
-    throw JobError("store " + path + ": " + MessageOf(e));
+    throw JobError("store " + path + ": " + e.what());
   }
 }
 
@@ -97,21 +96,6 @@ std::string Describe(const store::SysDb& p) {
   // A profile kept for a URL is named after it; once is enough.
   if (p.Title.empty() || p.Title == url) return "profile " + std::to_string(p.Id) + " (" + url + ")";
   return "profile " + std::to_string(p.Id) + " \"" + p.Title + "\" (" + url + ")";
-}
-
-std::string MessageOf(const std::exception& e) {
-  std::string_view text = e.what();
-  if (text.starts_with('{')) {
-    Json answer = Json::parse(text, nullptr, false);
-    if (answer.is_object() && answer.contains("msg") && answer["msg"].is_string())
-      return answer["msg"].get<std::string>();
-  }
-  constexpr std::string_view kTagged = "CustomError#";
-  if (text.starts_with(kTagged)) {
-    auto hash = text.find('#', kTagged.size());
-    if (hash != std::string_view::npos) return std::string(text.substr(hash + 1));
-  }
-  return std::string(text);
 }
 
 }  // namespace vintrel::cli

@@ -55,9 +55,4 @@ store::SysDb ProfileForUrl(const catalog::Profile& url);
 // "profile 3 "shop" (mysql://vintrel@127.0.0.1:3306/shop)", for messages.
 std::string Describe(const store::SysDb& profile);
 
-// The plain message of a failure from the layers below. Services that stop a
-// request directly carry the answer's text ({"code":1,...,"msg":...} or
-// "CustomError#<tag>#<message>"); the message the user would see is inside.
-std::string MessageOf(const std::exception& e);
-
 }  // namespace vintrel::cli

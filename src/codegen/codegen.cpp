@@ -127,6 +127,17 @@ std::optional<std::string> Render(const tmpl::Template& t, const tmpl::Value& da
   }
 }
 
+// Writes `text` as the file `path` below `outRoot` (render::FileCreateBelow);
+// returns the file operation's text on failure, as a failed template's.
+std::optional<std::string> WriteBelow(std::string_view outRoot, std::string_view text, const std::string& path) {
+  try {
+    render::FileCreateBelow(std::string(outRoot), text, path);
+    return std::nullopt;
+  } catch (const render::FileError& e) {
+    return std::string(e.what());
+  }
+}
+
 // A preview answers every file in one JSON text shown in the browser: one
 // runaway template must not make it hundreds of megabytes.
 tmpl::Limits PreviewLimits() {
@@ -277,7 +288,13 @@ bool CodeGenService::DestinationOf(const store::SysTables& table, TplInfo& tpl, 
 void CodeGenService::PrepareDestination(const store::SysTables& table, TplInfo& tpl, std::string_view outRoot) {
   if (!DestinationOf(table, tpl, outRoot))
     throw CodegenError(CodegenError::Kind::Destination, "invalid file path: " + DestinationPath(tpl));
-  render::PathCreateIfNotExist(tpl.pathDist);
+  try {
+    render::PathCreateIfNotExist(tpl.pathDist);
+  } catch (const render::FileError&) {
+    // Not a failure of its own: generation's write of the file (WriteBelow,
+    // which makes the directories on its way) reports it, naming the file;
+    // a preview writes nothing there.
+  }
 }
 
 PreviewResult CodeGenService::PreviewCode(const store::SysTables& table) {
@@ -323,7 +340,7 @@ GenResult CodeGenService::GenCode(const store::SysTables& table, std::string_vie
       }
       // A half-rendered file is not written: it would replace a good file of
       // an earlier generation with broken code.
-      if (!err) err = render::FileCreateBelow(std::string(outRoot), text, path);
+      if (!err) err = WriteBelow(outRoot, text, path);
       if (err) {
         VLOG_ERROR(log::Shared(), "generate", SourcePath(tpl), *err);
         result.failures.push_back({SourcePath(tpl), *err});

@@ -36,22 +36,22 @@ store::SysTables LoadTable(int64_t id) {
   try {
     table.LoadById();
   } catch (const store::StoreError& e) {
-    if (e.IsNotFound()) http::StopTagged(e.what(), -1, kNotFound);
+    if (e.IsNotFound()) http::StopTagged(e.what(), http::kFailedTag, kNotFound);
     http::StopWithError(e.what());
   }
   return table;
 }
 
 // Runs a generation service call; its refusal becomes the answer: a template
-// that cannot be read or parsed is tagged -1, a refused destination is a
-// plain failure (code 1), and so are a failure of the store and an archive
-// that cannot be built.
+// that cannot be read or parsed is a tagged failed stop (kFailedTag), a
+// refused destination is a plain failure (code 1), and so are a failure of
+// the store and an archive that cannot be built.
 template <class F>
 decltype(auto) OrStop(F&& f) {
   try {
     return f();
   } catch (const CodegenError& e) {
-    if (e.kind() == CodegenError::Kind::Template) http::StopTagged(e.what(), -1, {}, e.where());
+    if (e.kind() == CodegenError::Kind::Template) http::StopTagged(e.what(), http::kFailedTag, {}, e.where());
     http::StopWithError(e.what(), e.where());
   } catch (const store::StoreError& e) {
     http::StopWithError(e.what());

@@ -17,39 +17,37 @@ namespace vintrel::docs {
 
 namespace {
 
-// The record as template data: its text fields by name, ListTable as a
-// list of table views, each with its columns, and SchemaDiagram, the mark of
-// the whole-schema diagram ("" when there is none). Borrows the record.
+// The record as template data: its text fields as kDocTextFields names
+// them, ListTable as a list of table views, each with its columns, and
+// SchemaDiagram, the mark of the whole-schema diagram ("" when there is
+// none). Borrows the record.
 class DocRecord : public tmpl::Record {
  public:
+  static constexpr std::string_view kListTable = "ListTable";
+  static constexpr std::string_view kSchemaDiagram = "SchemaDiagram";
+
   DocRecord(const DBTablesDTO& doc, const DocDiagrams* diagrams)
       : doc_(doc), tables_(DocTablesValue(doc, diagrams)), schemaDiagram_(diagrams ? diagrams->SchemaMark() : "") {}
 
   std::optional<tmpl::Value> Field(std::string_view name) const override {
-    if (name == "ListTable") return tables_;
-    if (name == "SchemaDiagram") return tmpl::Value::TextRef(schemaDiagram_);
-    if (const std::string* text = TextField(name)) return tmpl::Value::TextRef(*text);
+    if (name == kListTable) return tables_;
+    if (name == kSchemaDiagram) return tmpl::Value::TextRef(schemaDiagram_);
+    for (const DocTextField& f : kDocTextFields)
+      if (f.name == name) return tmpl::Value::TextRef(doc_.*f.member);
     return std::nullopt;
   }
 
   std::vector<std::string_view> FieldNames() const override {
-    return {"Title", "DbName", "Author", "CreatedTime", "UpdatedTime", "Remark", "Version", "ListTable", "SchemaDiagram"};
+    std::vector<std::string_view> names;
+    for (const DocTextField& f : kDocTextFields) names.push_back(f.name);
+    names.push_back(kListTable);
+    names.push_back(kSchemaDiagram);
+    return names;
   }
 
   std::string_view TypeName() const override { return "DBTablesDTO"; }
 
  private:
-  const std::string* TextField(std::string_view name) const {
-    if (name == "Title") return &doc_.Title;
-    if (name == "DbName") return &doc_.DbName;
-    if (name == "Author") return &doc_.Author;
-    if (name == "CreatedTime") return &doc_.CreatedTime;
-    if (name == "UpdatedTime") return &doc_.UpdatedTime;
-    if (name == "Remark") return &doc_.Remark;
-    if (name == "Version") return &doc_.Version;
-    return nullptr;
-  }
-
   const DBTablesDTO& doc_;
   tmpl::Value tables_;
   std::string schemaDiagram_;
@@ -95,8 +93,8 @@ tmpl::Template ParseDocTemplate(std::string_view name, std::string_view text, tm
   }
 }
 
-std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
-                                     const DocDiagrams* diagrams, bool markdown) {
+void RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out, const DocDiagrams* diagrams,
+               bool markdown) {
   // Reserving generously costs nothing resident (untouched pages stay
   // unmapped) and spares the copies of a growing buffer, which would
   // otherwise double the peak memory of a large document.
@@ -104,13 +102,8 @@ std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDT
   for (const auto& t : doc.ListTable) columns += t.Columns ? t.Columns->size() : 0;
   out.reserve(out.size() + 64 * 1024 + doc.ListTable.size() * 4096 + columns * 1536);
   DocRecord record(doc, diagrams);
-  try {
-    tmpl::Value data = tmpl::Value::RecordRef(record);
-    tpl.Execute(out, markdown ? MarkdownSafe(data) : data);
-  } catch (const tmpl::TemplateError& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
+  tmpl::Value data = tmpl::Value::RecordRef(record);
+  tpl.Execute(out, markdown ? MarkdownSafe(data) : data);
 }
 
 void RequirePlainFileName(std::string_view dbName) {

@@ -11,14 +11,12 @@
 // tables and their foreign keys (doc_diagrams.h): inline SVG in HTML, Mermaid
 // blocks in Markdown, PNG pictures in Word.
 //
-// Failures before a document is in place throw DocError (docs/error.h, its
-// kind telling refusals, template and step failures apart); failures after
-// rendering are returned in DocResult::error for the caller to report. No
-// export leaves a half-written document under its final name: documents are
-// written under a temporary name and renamed into place.
+// Every failure throws DocError (docs/error.h), its kind telling refusals,
+// template failures, failed steps and a document that could not be produced
+// apart. No export leaves a half-written document under its final name:
+// documents are written under a temporary name and renamed into place.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,12 +49,21 @@ struct DBTablesDTO {
   store::SysTableKeys Keys;
 };
 
-// The outcome of one export: the file name (without directory) and, when the
-// document could not be produced, the reason. On error no file exists under
-// the name.
-struct DocResult {
-  std::string fileName;
-  std::optional<std::string> error;
+// The text fields of the record under the names templates reach them by, in
+// declared order. Templates also reach ListTable, after these, and
+// SchemaDiagram, the mark of the whole-schema diagram (doc_record.cpp).
+struct DocTextField {
+  std::string_view name;
+  std::string DBTablesDTO::*member;
+};
+inline constexpr DocTextField kDocTextFields[] = {
+    {"Title", &DBTablesDTO::Title},
+    {"DbName", &DBTablesDTO::DbName},
+    {"Author", &DBTablesDTO::Author},
+    {"CreatedTime", &DBTablesDTO::CreatedTime},
+    {"UpdatedTime", &DBTablesDTO::UpdatedTime},
+    {"Remark", &DBTablesDTO::Remark},
+    {"Version", &DBTablesDTO::Version},
 };
 
 namespace DocGenService {
@@ -68,29 +75,30 @@ namespace DocGenService {
 DBTablesDTO GetDbInfo(const store::SysDb& profile, store::Store& db = store::Db());
 
 // Writes "<DbName>_数据库文档_<day>.html" into `outDir` (created when
-// missing). Throws DocError before anything is written: Refused when the
-// database name is not a plain file-name part, Template when the embedded
-// template cannot be parsed, and as GetDbInfo when the record cannot be
-// built. A rendering or write failure is returned as the error, and then
-// nothing is written under the name.
-DocResult GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
+// missing) and returns that file name. Throws DocError: before anything is
+// written, Refused when the database name is not a plain file-name part,
+// Template when the embedded template cannot be parsed, and as GetDbInfo
+// when the record cannot be built; Output when rendering, drawing a diagram
+// or writing the file fails, and then nothing is written under the name.
+std::string GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
 
 // As GenHtmlDoc for "<DbName>_数据库文档_<day>.md".
-DocResult GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
+std::string GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
 
-// Writes "数据库设计文档_<DbName>_<day>.docx" into `outDir`: the embedded
-// package with its body part replaced by the rendered body template. Works
-// in a directory of its own below `outDir`, removed at the end on every
-// path, so exports running at the same time never share working files.
-// Throws as GenHtmlDoc does, and also (Failed) when rendering, unpacking
-// the package or writing the body fails; a failure to pack or to move the
-// result into place is returned as the error.
-DocResult GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
+// Writes "数据库设计文档_<DbName>_<day>.docx" into `outDir` and returns that
+// file name: the embedded package with its body part replaced by the
+// rendered body template. Works in a directory of its own below `outDir`,
+// removed at the end on every path, so exports running at the same time
+// never share working files. Throws as GenHtmlDoc does, except that a
+// failure while rendering the body, unpacking the package or writing the
+// body is Failed; a failure to pack or to move the result into place is
+// Output.
+std::string GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db = store::Db());
 
 // The export of format `typeCode`: "md" GenMD, "docx" GenFileDocx, any
-// other value GenHtmlDoc. Throws as those do.
-DocResult GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
-                 store::Store& db = store::Db());
+// other value GenHtmlDoc. Returns and throws as those do.
+std::string GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
+                   store::Store& db = store::Db());
 }  // namespace DocGenService
 
 // The current local date as "YYYY-MM-DD".

@@ -40,20 +40,35 @@ class WorkDir {
   std::string path_;
 };
 
-// Fails the export with the error text of a file operation, if there is one.
-void FailOn(const std::optional<std::string>& err, std::source_location where = std::source_location::current()) {
-  if (err) throw DocError(DocError::Kind::Failed, *err, where);
-}
-
 std::string RenderBody(const DBTablesDTO& doc, std::string_view bodyTemplate, const DocDiagrams& diagrams) {
   tmpl::Template tpl = ParseDocTemplate(kWordBodyTemplatePath, bodyTemplate, WordLayoutFunctions());
   std::string body;
-  if (auto err = RenderDoc(tpl, doc, body, &diagrams)) throw DocError(DocError::Kind::Failed, *err);
+  try {
+    RenderDoc(tpl, doc, body, &diagrams);
+  } catch (const tmpl::TemplateError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
   // Values are escaped as element content, but characters XML forbids
   // outright (control characters, broken UTF-8) would still make the
   // document unreadable for every word processor.
   SanitizeXmlText(body);
   return body;
+}
+
+// Unpacks a copy of the package `package` into `parts`, below the working
+// directory `work`, which it makes.
+void UnpackPackage(std::string_view package, const std::string& work, const std::string& parts) {
+  std::string packageCopy = work + "/package.tmp";
+  try {
+    render::PathCreateIfNotExist(work);
+    render::FileCreate(package, packageCopy);
+    // A package that cannot be opened at all fails the export with its
+    // text, as a failed entry does.
+    render::Unzip(packageCopy, parts);
+  } catch (const render::FileError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
+  std::remove(packageCopy.c_str());
 }
 
 // Writes the body part: the rendered body with each diagram mark replaced by
@@ -85,50 +100,42 @@ void WriteBody(std::string_view body, const DocDiagrams& diagrams, const std::st
 
 }  // namespace
 
-DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const WordSources& sources, const ExportOptions& options) {
+void ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                const WordSources& sources, const ExportOptions& options) {
   // Word shows the diagrams as PNG pictures. A build that draws no PNG (the
   // Windows build: diagram::DrawsPng) leaves them out of the Word document,
   // and the document holds everything else as it does with them.
   DocDiagrams diagrams(doc, options.diagrams && diagram::DrawsPng(), options.drawBudget);
   std::string body = RenderBody(doc, sources.bodyTemplate, diagrams);
 
-  render::PathCreateIfNotExist(outDir);
+  MakeOutputDir(outDir);
   WorkDir work(outDir);
-  FailOn(render::PathCreateIfNotExist(work.path()));
-
-  std::string packageCopy = work.path() + "/package.tmp";
-  FailOn(render::FileCreate(sources.package, packageCopy));
   std::string parts = work.path() + "/package";
-  // A package that cannot be opened at all (FileError) fails the export with
-  // its text, as a failed entry does.
-  try {
-    FailOn(render::Unzip(packageCopy, parts));
-  } catch (const render::FileError& e) {
-    throw DocError(DocError::Kind::Failed, e.what());
-  }
-  std::remove(packageCopy.c_str());
+  UnpackPackage(sources.package, work.path(), parts);
 
   WriteBody(body, diagrams, parts);
   std::string().swap(body);  // the packing below reads the file; free the copy first
 
   std::string packed = work.path() + "/result.docx";
-  if (auto err = render::Zip(parts, packed)) return {fileName, *err};
+  try {
+    render::Zip(parts, packed);
+  } catch (const render::FileError& e) {
+    throw DocError(DocError::Kind::Output, e.what());
+  }
   // The document appears under its name only complete; a concurrent export
   // of the same name replaces it as a whole.
   std::string target = outDir + "/" + fileName;
   if (!platform::MoveReplacing(packed, target))
-    return {fileName, "rename " + packed + " " + target + ": " + std::strerror(errno)};
-  return {fileName, std::nullopt};
+    throw DocError(DocError::Kind::Output, "rename " + packed + " " + target + ": " + std::strerror(errno));
 }
 
-DocResult DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
+std::string DocGenService::GenFileDocx(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
   const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
   RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
   std::string fileName = DocxFileName(name, GetCurrentDayStr());
-  return ExportDocx(doc, outDir, fileName,
-                    {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
+  ExportDocx(doc, outDir, fileName, {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
+  return fileName;
 }
 
 }  // namespace vintrel::docs

@@ -34,15 +34,16 @@ store::SysDb LoadProfile(http::Context& c) {
 }
 
 // The answer to an export that stopped: a refused request as a failed input
-// check, a template the program cannot use tagged -1, a failed step with its
-// text; code 1 each.
+// check, a template the program cannot use as a failed stop, a failed step or
+// document with its text; code 1 each.
 [[noreturn]] void StopFor(const DocError& e) {
   if (e.kind() == DocError::Kind::Refused) http::StopWithMessage(e.what());
-  if (e.kind() == DocError::Kind::Template) http::StopTagged(e.what(), -1, {}, e.where());
+  if (e.kind() == DocError::Kind::Template) http::StopTagged(e.what(), http::kFailedTag, {}, e.where());
   http::StopWithError(e.what(), e.where());
 }
 
-DocResult Export(const std::string& typeCode, const store::SysDb& profile) {
+// The file name of the document written.
+std::string Export(const std::string& typeCode, const store::SysDb& profile) {
   try {
     return DocGenService::GenDoc(typeCode, profile, kDocOutputDir);
   } catch (const DocError& e) {
@@ -56,12 +57,11 @@ void GenApi::GenDoc(http::Context& c) {
   std::string typeCode = c.Query("typeCode");
   http::Require(!typeCode.empty(), "typeCode导出类型不能为空");
   store::SysDb profile = LoadProfile(c);
-  DocResult result = Export(typeCode, profile);
-  if (result.error) http::StopWithError(*result.error);
-  ShowDocumentLater(result.fileName, c.ClientIp());
+  std::string fileName = Export(typeCode, profile);
+  ShowDocumentLater(fileName, c.ClientIp());
   // The answer's data stays empty; the written file's name travels beside it
   // so that the UI can link to it under /app_gen.
-  c.SetHeader("X-Document-Name", PercentEncode(result.fileName));
+  c.SetHeader("X-Document-Name", PercentEncode(fileName));
   http::OK(c, "", "success！");
 }
 

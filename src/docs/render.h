@@ -4,7 +4,6 @@
 // them to drive one step with their own inputs.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,12 +42,13 @@ tmpl::Value DocTablesValue(const DBTablesDTO& doc, const DocDiagrams* diagrams =
 
 // Renders `doc` with `tpl`, appending to `out`, with the marks of
 // `diagrams` where its diagrams go (the record's SchemaDiagram, each table's
-// Diagram; none without `diagrams`). Returns the engine's message when
-// execution fails (`out` then holds the output up to the failure).
-// `markdown` passes every name and comment through MarkdownSafe
-// (markdown_text.h).
-std::optional<std::string> RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
-                                     const DocDiagrams* diagrams = nullptr, bool markdown = false);
+// Diagram; none without `diagrams`). Throws the engine's tmpl::TemplateError
+// when execution fails (`out` then holds the output up to the failure): a
+// step of the Word export, the document itself for a page, so the export
+// names the kind. `markdown` passes every name and comment through
+// MarkdownSafe (markdown_text.h).
+void RenderDoc(const tmpl::Template& tpl, const DBTablesDTO& doc, std::string& out,
+               const DocDiagrams* diagrams = nullptr, bool markdown = false);
 
 // Replaces, in place, everything XML 1.0 does not allow in a document with
 // U+FFFD: control characters other than tab, line feed and carriage return,
@@ -58,9 +58,14 @@ void SanitizeXmlText(std::string& text);
 
 // Writes `content` as the file `dir`/`name`: first to a temporary file in
 // `dir`, then renamed over the name, so the name never holds a partial file.
-// Returns the error text; the temporary file is removed on failure.
-std::optional<std::string> WriteReplacing(std::string_view content, const std::string& dir,
-                                          const std::string& name);
+// Throws DocError (Output) with the file operation's text; the temporary
+// file is removed on failure.
+void WriteReplacing(std::string_view content, const std::string& dir, const std::string& name);
+
+// Makes the output directory `dir` when it is missing. One that cannot be
+// made is not reported here: writing the document into it fails next, and
+// that failure, naming the file, is the one the user sees.
+void MakeOutputDir(const std::string& dir);
 
 // What an export puts in besides the record: the diagrams (doc_diagrams.h),
 // which the benchmark also measures without, each drawn within `drawBudget`.
@@ -72,13 +77,13 @@ struct ExportOptions {
 // Writes the HTML page or the Markdown file `fileName` for `doc` into
 // `outDir` (see DocGenService::GenHtmlDoc and GenMD; the file-name rule and
 // the record are the caller's). A diagram that cannot be drawn fails the
-// export as a rendering does (the error, nothing written); one left out by
-// the size rule or stopped at its budget has a note in its place instead
-// (doc_diagrams.h).
-DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const ExportOptions& options = {});
-DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                         const ExportOptions& options = {});
+// export as a rendering does (DocError Output, nothing written); one left
+// out by the size rule or stopped at its budget has a note in its place
+// instead (doc_diagrams.h).
+void ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                const ExportOptions& options = {});
+void ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                    const ExportOptions& options = {});
 
 // What a Word document is made from: a complete package and the template of
 // its body part "word/document.xml".
@@ -91,7 +96,7 @@ struct WordSources {
 // DocGenService::GenFileDocx; the file-name rule and the record are the
 // caller's). The working directory "<outDir>/tmp-<uuid>" is removed on
 // every path, thrown DocError included.
-DocResult ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const WordSources& sources, const ExportOptions& options = {});
+void ExportDocx(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                const WordSources& sources, const ExportOptions& options = {});
 
 }  // namespace vintrel::docs

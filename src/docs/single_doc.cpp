@@ -12,6 +12,7 @@
 #include "diagram/diagram.h"
 #include "docs/doc_diagrams.h"
 #include "docs/docs.h"
+#include "docs/error.h"
 #include "docs/render.h"
 #include "render/files.h"
 
@@ -23,16 +24,19 @@ using DiagramWriter = void (*)(const DocDiagrams& diagrams, const DiagramRef& re
 
 // The two single-file formats differ only in template and pictures: the
 // rendering, then its diagram marks replaced with the format's pictures.
-DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                           std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options,
-                           bool markdown) {
+void ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                      std::string_view templatePath, DiagramWriter writeDiagram, const ExportOptions& options,
+                      bool markdown) {
   tmpl::Template tpl = ParseDocTemplate(templatePath, EmbeddedDocFile(templatePath));
   DocDiagrams diagrams(doc, options.diagrams, options.drawBudget);
-  DocResult result{fileName, std::nullopt};
   std::string rendered;
   // A document cut off by a failed rendering is not written: the client is
   // told, and an earlier complete document of that name stays as it was.
-  if ((result.error = RenderDoc(tpl, doc, rendered, &diagrams, markdown))) return result;
+  try {
+    RenderDoc(tpl, doc, rendered, &diagrams, markdown);
+  } catch (const tmpl::TemplateError& e) {
+    throw DocError(DocError::Kind::Output, e.what());
+  }
   std::string text;
   text.reserve(rendered.size() + rendered.size() / 2);
   try {
@@ -40,64 +44,74 @@ DocResult ExportSingleFile(const DBTablesDTO& doc, const std::string& outDir, co
         rendered, [&](std::string_view part) { text.append(part); },
         [&](const DiagramRef& ref) { writeDiagram(diagrams, ref, text); });
   } catch (const diagram::DiagramError& e) {
-    result.error = e.what();
-    return result;
+    throw DocError(DocError::Kind::Output, e.what());
   }
   std::string().swap(rendered);
-  render::PathCreateIfNotExist(outDir);
-  result.error = WriteReplacing(text, outDir, result.fileName);
-  return result;
+  MakeOutputDir(outDir);
+  WriteReplacing(text, outDir, fileName);
 }
 
 }  // namespace
 
-DocResult ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                     const ExportOptions& options) {
-  return ExportSingleFile(doc, outDir, fileName, kHtmlTemplatePath, &AppendHtmlDiagram, options, false);
+void ExportHtml(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                const ExportOptions& options) {
+  ExportSingleFile(doc, outDir, fileName, kHtmlTemplatePath, &AppendHtmlDiagram, options, false);
 }
 
-DocResult ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
-                         const ExportOptions& options) {
-  return ExportSingleFile(doc, outDir, fileName, kMarkdownTemplatePath, &AppendMarkdownDiagram, options, true);
+void ExportMarkdown(const DBTablesDTO& doc, const std::string& outDir, const std::string& fileName,
+                    const ExportOptions& options) {
+  ExportSingleFile(doc, outDir, fileName, kMarkdownTemplatePath, &AppendMarkdownDiagram, options, true);
 }
 
-DocResult DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
+std::string DocGenService::GenHtmlDoc(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
   const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
   RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportHtml(doc, outDir, HtmlFileName(name, GetCurrentDayStr()));
+  std::string fileName = HtmlFileName(name, GetCurrentDayStr());
+  ExportHtml(doc, outDir, fileName);
+  return fileName;
 }
 
-DocResult DocGenService::GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
+std::string DocGenService::GenMD(const store::SysDb& profile, const std::string& outDir, store::Store& db) {
   const std::string name = catalog::DocumentName(profile.DbType, profile.DbName);
   RequirePlainFileName(name);
   DBTablesDTO doc = GetDbInfo(profile, db);
-  return ExportMarkdown(doc, outDir, MarkdownFileName(name, GetCurrentDayStr()));
+  std::string fileName = MarkdownFileName(name, GetCurrentDayStr());
+  ExportMarkdown(doc, outDir, fileName);
+  return fileName;
 }
 
-DocResult DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
-                                store::Store& db) {
+std::string DocGenService::GenDoc(std::string_view typeCode, const store::SysDb& profile, const std::string& outDir,
+                                  store::Store& db) {
   if (typeCode == "md") return GenMD(profile, outDir, db);
   if (typeCode == "docx") return GenFileDocx(profile, outDir, db);
   return GenHtmlDoc(profile, outDir, db);
 }
 
-std::optional<std::string> WriteReplacing(std::string_view content, const std::string& dir,
-                                          const std::string& name) {
+void WriteReplacing(std::string_view content, const std::string& dir, const std::string& name) {
   // Hidden and unique, so concurrent writers of one name never share it, and
   // of fixed length, so a long document name cannot make it too long.
   std::string temp = dir + "/.doc-" + NewUuidV4() + ".part";
   std::string target = dir + "/" + name;
-  if (auto err = render::FileCreate(content, temp)) {
+  try {
+    render::FileCreate(content, temp);
+  } catch (const render::FileError& e) {
     ::unlink(temp.c_str());
-    return err;
+    throw DocError(DocError::Kind::Output, e.what());
   }
   if (!platform::MoveReplacing(temp, target)) {
     std::string err = "rename " + temp + " " + target + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
-    return err;
+    throw DocError(DocError::Kind::Output, err);
   }
-  return std::nullopt;
+}
+
+void MakeOutputDir(const std::string& dir) {
+  try {
+    render::PathCreateIfNotExist(dir);
+  } catch (const render::FileError&) {
+    // Reported by the write that follows (see render.h).
+  }
 }
 
 }  // namespace vintrel::docs

@@ -59,13 +59,16 @@ void WordPictures::Append(const DocDiagrams& diagrams, const DiagramRef& ref, st
     return;
   }
   const diagram::Picture& picture = drawn.picture;
-  // The media folder only when there are pictures: a document without
-  // them holds exactly the parts it held before diagrams existed.
-  if (count_ == 0)
-    if (auto err = render::PathCreateIfNotExist(parts_ + "/word/media")) throw DocError(DocError::Kind::Failed, *err);
-  int n = ++count_;
-  if (auto err = render::FileCreate(picture.png, parts_ + "/word/media/" + MediaName(n)))
-    throw DocError(DocError::Kind::Failed, *err);
+  int n = count_ + 1;
+  try {
+    // The media folder only when there are pictures: a document without
+    // them holds exactly the parts it held before diagrams existed.
+    if (n == 1) render::PathCreateIfNotExist(parts_ + "/word/media");
+    render::FileCreate(picture.png, parts_ + "/word/media/" + MediaName(n));
+  } catch (const render::FileError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
+  count_ = n;
 
   double dpi = picture.pngDpi > 0 ? picture.pngDpi : kPngDpi;
   double cx = picture.pngWidth / dpi * kEmuPerInch, cy = picture.pngHeight / dpi * kEmuPerInch;
@@ -105,7 +108,11 @@ void WordPictures::WriteRelationships() const {
                 "Target=\"media/")
         .append(MediaName(n)).append("\"/>");
   rels.insert(end, added);
-  if (auto err = render::FileCreate(rels, path)) throw DocError(DocError::Kind::Failed, *err);
+  try {
+    render::FileCreate(rels, path);
+  } catch (const render::FileError& e) {
+    throw DocError(DocError::Kind::Failed, e.what());
+  }
 }
 
 }  // namespace vintrel::docs

@@ -108,6 +108,12 @@ inline void Require(bool ok, std::string_view msg) {
 [[noreturn]] void StopWithError(std::string_view error,
                                 std::source_location where = std::source_location::current());
 
+// The tag of a failed operation that has no error number of its own, the
+// tag nearly every tagged stop carries: its message reads
+// "CustomError#-1#<message>". (A request body that cannot be read is tagged
+// 500 instead.)
+inline constexpr int64_t kFailedTag = -1;
+
 // A failed operation answered with a tagged message: code 1 and the message
 // "CustomError#<tag>#<shown>", where an empty `shown` is replaced by the
 // error text. Writes the same diagnostic line as StopWithError.

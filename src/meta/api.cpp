@@ -85,8 +85,9 @@ void UpdateOneColumn(http::Context& c, Update update) {
   std::string name = c.Query("name");
   std::string value = c.Query("value");
   http::Require(!id.empty(), kUnreadable);
-  if (store::FindColumn<store::SysTables>(name) == std::string_view("id")) http::StopTagged(kIdReadOnly, -1);
-  http::OrStopTagged([&] { update(WholeNumberOrZero(id), name, value); }, -1);
+  if (store::FindColumn<store::SysTables>(name) == std::string_view("id"))
+    http::StopTagged(kIdReadOnly, http::kFailedTag);
+  http::OrStopTagged([&] { update(WholeNumberOrZero(id), name, value); }, http::kFailedTag);
   http::OK(c, nullptr, "修改成功");
 }
 
@@ -152,7 +153,7 @@ void SysTableApi::ListStoredTables(http::Context& c) {
     store::BindForm(filter, form);  // fields that cannot be read keep their zero value
   }
   http::Require(filter.DbId != 0, kIdRequired);
-  auto found = http::OrStopTagged([&] { return SysTableService::GetPage(page, filter); }, -1);
+  auto found = http::OrStopTagged([&] { return SysTableService::GetPage(page, filter); }, http::kFailedTag);
   Json data = Json::object();
   data["list"] = ListJson(found.list);
   data["count"] = found.count;
@@ -168,9 +169,9 @@ void SysTableApi::GetSysTablesInfo(http::Context& c) {
   try {
     table.LoadById();
   } catch (const store::StoreError& e) {
-    http::StopTagged(e.what(), -1, kNotFound);
+    http::StopTagged(e.what(), http::kFailedTag, kNotFound);
   }
-  auto keys = http::OrStopTagged([&] { return store::SysTableKeys::LoadByTableId(table.Id); }, -1);
+  auto keys = http::OrStopTagged([&] { return store::SysTableKeys::LoadByTableId(table.Id); }, http::kFailedTag);
   Json data = Json::object();
   data["info"] = store::ToJson(table);
   data["list"] = data["info"]["columns"];
@@ -180,7 +181,7 @@ void SysTableApi::GetSysTablesInfo(http::Context& c) {
 }
 
 void SysTableApi::GetSysTablesTree(http::Context& c) {
-  auto tables = http::OrStopTagged([] { return store::SysTables::GetTree(); }, -1, kNotFound);
+  auto tables = http::OrStopTagged([] { return store::SysTables::GetTree(); }, http::kFailedTag, kNotFound);
   http::OK(c, ListJson(tables), "");
 }
 
@@ -191,7 +192,7 @@ void SysTableApi::UpdateSysTable(http::Context& c) {
     c.Status(400);
     http::StopTagged(body.is_discarded() ? "invalid JSON body" : "JSON value of the wrong type", 500, kUnreadable);
   }
-  auto updated = http::OrStopTagged([&] { return table.Update(); }, -1);
+  auto updated = http::OrStopTagged([&] { return table.Update(); }, http::kFailedTag);
   http::OK(c, store::ToJson(updated), "修改成功");
 }
 
@@ -213,12 +214,12 @@ void SysTableApi::DeleteSysTables(http::Context& c) {
   std::vector<int64_t> tableIds;
   // A piece that is no whole number names no table.
   for (const auto& piece : Split(ids, ',')) tableIds.push_back(WholeNumberOrZero(piece));
-  http::OrStopTagged([&] { SysTableService::DeleteSysTable(tableIds); }, -1);
+  http::OrStopTagged([&] { SysTableService::DeleteSysTable(tableIds); }, http::kFailedTag);
   http::OK(c, nullptr, "删除成功");
 }
 
 void SysTableApi::ClearSysTable(http::Context& c) {
-  http::OrStopTagged([] { SysTableService::ClearSysTable(); }, -1);
+  http::OrStopTagged([] { SysTableService::ClearSysTable(); }, http::kFailedTag);
   http::OK(c, nullptr, "修改成功");
 }
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "core/log.h"
@@ -54,15 +55,19 @@ struct ArchiveGuard {
   }
 };
 
-std::optional<std::string> MakeDirs(const std::string& path) {
+// Creates `path` with all missing parents; the error code says why not.
+std::error_code TryMakeDirs(const std::string& path) {
   std::error_code ec;
   fs::create_directories(platform::PathOfText(path), ec);
-  if (ec) return "mkdir " + path + ": " + ec.message();
-  return std::nullopt;
+  return ec;
+}
+
+void MakeDirs(const std::string& path) {
+  if (std::error_code ec = TryMakeDirs(path)) throw FileError("mkdir " + path + ": " + ec.message());
 }
 
 // Writes all of `content` to the open file `fd` (named `path` in errors).
-std::optional<std::string> WriteWhole(int fd, std::string_view content, const std::string& path) {
+void WriteWhole(int fd, std::string_view content, const std::string& path) {
   size_t done = 0;
   while (done < content.size()) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -70,11 +75,10 @@ std::optional<std::string> WriteWhole(int fd, std::string_view content, const st
     if (n <= 0) {
       std::string err = Errno("write", path);
       StdLog(err);
-      return err;
+      throw FileError(err);
     }
     done += static_cast<size_t>(n);
   }
-  return std::nullopt;
 }
 
 // The steps of `path` below `root`, both taken as written with "." and ".."
@@ -169,12 +173,12 @@ std::string Normalise(const std::string& path) {
   return platform::GenericTextOfPath(platform::PathOfText(path).lexically_normal());
 }
 
-std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
-  if (auto err = MakeDirs(platform::TextOfPath(platform::PathOfText(target).parent_path()))) return err;
+void ExtractFile(zip_t* za, zip_uint64_t index, const std::string& target, mode_t mode) {
+  MakeDirs(platform::TextOfPath(platform::PathOfText(target).parent_path()));
   Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
-  if (out.fd < 0) return Errno("open", target);
+  if (out.fd < 0) throw FileError(Errno("open", target));
   zip_file_t* in = zip_fopen_index(za, index, 0);
-  if (!in) return std::string("open entry: ") + zip_strerror(za);
+  if (!in) throw FileError(std::string("open entry: ") + zip_strerror(za));
   char buf[65536];
   zip_int64_t n;
   std::optional<std::string> err;
@@ -186,7 +190,7 @@ std::optional<std::string> ExtractFile(zip_t* za, zip_uint64_t index, const std:
   }
   if (!err && n < 0) err = std::string("read entry: ") + zip_file_strerror(in);
   zip_fclose(in);
-  return err;
+  if (err) throw FileError(*err);
 }
 
 }  // namespace
@@ -202,9 +206,8 @@ bool PathExist(const std::string& path) {
   return S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> PathCreateIfNotExist(const std::string& path) {
-  if (PathExist(path)) return std::nullopt;
-  return MakeDirs(path);
+void PathCreateIfNotExist(const std::string& path) {
+  if (!PathExist(path)) MakeDirs(path);
 }
 
 bool FileExist(const std::string& path) {
@@ -216,14 +219,14 @@ bool FileExist(const std::string& path) {
   return rc == 0;
 }
 
-std::optional<std::string> FileCreate(std::string_view content, const std::string& path) {
+void FileCreate(std::string_view content, const std::string& path) {
   Fd f{::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (f.fd < 0) {
     std::string err = Errno("open", path);
     StdLog(err);
-    return err;
+    throw FileError(err);
   }
-  return WriteWhole(f.fd, content, path);
+  WriteWhole(f.fd, content, path);
 }
 
 bool NoLinkBelow(const std::string& root, const std::string& path) {
@@ -240,44 +243,43 @@ bool NoLinkBelow(const std::string& root, const std::string& path) {
   return true;
 }
 
-std::optional<std::string> FileCreateBelow(const std::string& root, std::string_view content,
-                                           const std::string& path) {
-  const std::string refused = std::string(kInvalidFilePath) + ": " + path;
+void FileCreateBelow(const std::string& root, std::string_view content, const std::string& path) {
+  const FileError refused(std::string(kInvalidFilePath) + ": " + path);
   auto steps = StepsBelow(root, path);
-  if (!steps || steps->empty()) return refused;
-  if (auto err = MakeDirs(root)) return err;
+  if (!steps || steps->empty()) throw refused;
+  MakeDirs(root);
 #ifdef _WIN32
   // No directory descriptors to walk down here: the steps are checked for
   // links (junctions) first, then created.
-  if (!NoLinkBelow(root, path)) return refused;
+  if (!NoLinkBelow(root, path)) throw refused;
   std::string full = root;
   for (const auto& step : *steps) full += "/" + step;
-  if (auto err = MakeDirs(platform::TextOfPath(platform::PathOfText(full).parent_path()))) return err;
-  return FileCreate(content, full);
+  MakeDirs(platform::TextOfPath(platform::PathOfText(full).parent_path()));
+  FileCreate(content, full);
 #else
   Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return Errno("open", root);
+  if (dir.fd < 0) throw FileError(Errno("open", root));
   for (size_t i = 0; i + 1 < steps->size(); ++i) {
     const char* name = (*steps)[i].c_str();
     int next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && (::mkdirat(dir.fd, name, 0777) == 0 || errno == EEXIST))
       next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return IsLinkAt(dir.fd, name) ? refused : Errno("open", path);
+    if (next < 0) throw IsLinkAt(dir.fd, name) ? refused : FileError(Errno("open", path));
     ::close(dir.fd);
     dir.fd = next;
   }
   const char* name = steps->back().c_str();
   Fd f{::openat(dir.fd, name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)};
   if (f.fd < 0) {
-    std::string err = IsLinkAt(dir.fd, name) ? refused : Errno("open", path);
-    StdLog(err);
-    return err;
+    FileError err = IsLinkAt(dir.fd, name) ? refused : FileError(Errno("open", path));
+    StdLog(err.what());
+    throw err;
   }
-  return WriteWhole(f.fd, content, path);
+  WriteWhole(f.fd, content, path);
 #endif
 }
 
-std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath) {
+void Zip(const std::string& sourceDir, const std::string& archivePath) {
   std::cout << "--------> " << sourceDir << "\n------------------------> " << archivePath << std::endl;
   int zerr = 0;
   ArchiveGuard archive{zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr)};
@@ -286,15 +288,13 @@ std::optional<std::string> Zip(const std::string& sourceDir, const std::string& 
     zip_error_init_with_code(&e, zerr);
     std::string err = "create " + archivePath + ": " + zip_error_strerror(&e);
     zip_error_fini(&e);
-    return err;
+    throw FileError(err);
   }
   AddTree(archive.za, sourceDir, sourceDir);
-  if (zip_close(archive.za) != 0) {
-    std::string err = std::string("write ") + archivePath + ": " + zip_strerror(archive.za);
-    return err;  // the guard discards the unfinished archive
-  }
+  // On failure the guard discards the unfinished archive.
+  if (zip_close(archive.za) != 0)
+    throw FileError(std::string("write ") + archivePath + ": " + zip_strerror(archive.za));
   archive.za = nullptr;
-  return std::nullopt;
 }
 
 namespace {
@@ -380,8 +380,9 @@ std::string ZipInMemory(const std::vector<ArchiveEntry>& entries) {
   return ReadBack(buffer);
 }
 
-std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir) {
-  if (!FileExist(destDir)) MakeDirs(destDir);
+void Unzip(const std::string& archivePath, const std::string& destDir) {
+  // A destination that cannot be made fails at its first entry, which names the file.
+  if (!FileExist(destDir)) TryMakeDirs(destDir);
   int zerr = 0;
   ArchiveGuard archive{zip_open(archivePath.c_str(), ZIP_RDONLY, &zerr)};
   if (!archive.za) {
@@ -404,7 +405,7 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
     bool absolute = name.starts_with('/') || (name.size() > 1 && name[1] == ':');
     if (absolute || name.find('\\') != std::string::npos || !target.starts_with(root + "/")) {
       std::cout << kInvalidFilePath << std::endl;
-      return std::string(kInvalidFilePath);
+      throw FileError(std::string(kInvalidFilePath));
     }
     zip_uint8_t opsys = 0;
     zip_uint32_t attrs = 0;
@@ -413,13 +414,12 @@ std::optional<std::string> Unzip(const std::string& archivePath, const std::stri
     bool isDir = name.ends_with('/') || S_ISDIR(mode);
     if (isDir) {
       std::cout << "creating directory..." << std::endl;
-      if (auto err = MakeDirs(target)) return err;
+      MakeDirs(target);
       continue;
     }
     mode_t perm = (mode & 07777) ? (mode & 0777) : 0666;
-    if (auto err = ExtractFile(archive.za, index, target, perm)) return err;
+    ExtractFile(archive.za, index, target, perm);
   }
-  return std::nullopt;
 }
 
 }  // namespace vintrel::render

@@ -5,12 +5,12 @@
 // Directories are created with mode 0777 and files with 0666, both before the
 // process's file-creation mask. Every file opened here is closed on every path.
 //
-// Failures come back as the error text ("<operation> <path>: <reason>"),
-// except an archive that cannot be opened at all, which throws FileError;
-// nothing here answers a request, that is the caller's part.
+// Each operation either succeeds or throws FileError, whose text names the
+// operation, the path and the reason ("<operation> <path>: <reason>"); the
+// tests for existence answer false instead. Nothing here answers a request,
+// that is the caller's part.
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,8 +18,8 @@
 
 namespace vintrel::render {
 
-// A file operation that could not even begin; what() is the error text,
-// for example "open /tmp/a.zip: Not a zip archive".
+// A file operation that failed; what() is the error text, for example
+// "open /tmp/a.zip: Not a zip archive".
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,15 +31,16 @@ class FileError : public std::runtime_error {
 bool PathExist(const std::string& path);
 
 // Creates the directory with all missing parents unless PathExist is true.
-// Returns the error text on failure.
-std::optional<std::string> PathCreateIfNotExist(const std::string& path);
+// Throws FileError "mkdir <path>: <reason>".
+void PathCreateIfNotExist(const std::string& path);
 
 // True when anything exists at `path`.
 bool FileExist(const std::string& path);
 
 // Writes `content` as the whole file (created or truncated). The parent
-// directory must exist. Returns the error text on failure.
-std::optional<std::string> FileCreate(std::string_view content, const std::string& path);
+// directory must exist. Throws FileError ("open ..." or "write ...", also
+// written as a line on standard error).
+void FileCreate(std::string_view content, const std::string& path);
 
 // The text of every refusal of a path outside its root.
 inline constexpr std::string_view kInvalidFilePath = "invalid file path";
@@ -54,18 +55,17 @@ bool NoLinkBelow(const std::string& root, const std::string& path);
 // below `root` can send elsewhere: the missing directories on the way are
 // created (0777) and every step, the file included, is opened without
 // following links. A path outside `root`, or a link anywhere below it on the
-// way, writes nothing and gives "invalid file path: <path>"; other failures
-// are reported as FileCreate reports them.
-std::optional<std::string> FileCreateBelow(const std::string& root, std::string_view content,
-                                           const std::string& path);
+// way, writes nothing and throws FileError "invalid file path: <path>";
+// other failures throw as FileCreate does.
+void FileCreateBelow(const std::string& root, std::string_view content, const std::string& path);
 
 // Packs the tree below `sourceDir` into a new archive at `archivePath`:
 // depth first, entries in ascending byte order of their names, directories as
 // "name/" entries without data, files compressed with Deflate (PNG pictures,
 // compressed already, stored as they are) and carrying their modification
-// time and permission bits. Returns the error text when
-// the archive cannot be created or written.
-std::optional<std::string> Zip(const std::string& sourceDir, const std::string& archivePath);
+// time and permission bits. Throws FileError when the archive cannot be
+// created or written.
+void Zip(const std::string& sourceDir, const std::string& archivePath);
 
 // One file of an archive built in memory: its name ("/" separated, no
 // leading "/") and its bytes.
@@ -82,11 +82,11 @@ struct ArchiveEntry {
 std::string ZipInMemory(const std::vector<ArchiveEntry>& entries);
 
 // Unpacks every entry of `archivePath` below `destDir` (created when
-// missing), in central-directory order, restoring permission bits. An entry
-// whose name would land outside `destDir` stops the unpacking with
-// "invalid file path"; nothing is written outside. Throws FileError when the
-// archive cannot be opened. Returns the error text of a failed entry, or
-// nothing.
-std::optional<std::string> Unzip(const std::string& archivePath, const std::string& destDir);
+// missing), in central-directory order, restoring permission bits. Throws
+// FileError when the archive cannot be opened ("open <archive>: <reason>"),
+// when an entry cannot be written, and, stopping the unpacking, when an
+// entry's name would land outside `destDir` ("invalid file path"); nothing
+// is written outside.
+void Unzip(const std::string& archivePath, const std::string& destDir);
 
 }  // namespace vintrel::render

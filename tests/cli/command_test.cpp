@@ -348,6 +348,24 @@ TEST(Doc, ImportsFirstWhenNothingIsStoredAndWritesIntoAppGen) {
   EXPECT_EQ(again.out, path + "\n");
 }
 
+// A document that cannot be written fails the job naming its format; a
+// refusal of the export (a database name that cannot stand in a file name)
+// says what it is itself.
+TEST(Doc, FailuresOfTheExportSayWhatFailed) {
+  REQUIRE_MARIADB();
+  std::string schema = NewSchema(kTwoTables);
+  TempDir dir;
+  ImportByUrl(schema, dir.path());
+  WriteFile(dir.path() / "taken", "a file where the output directory should be");
+  Outcome o = Vintrel({"doc", "--url", UrlOf(schema), "--format", "md,html", "--out", "taken"}, dir.str(), PasswordEnv());
+  ExpectFailure(o, "doc", ": md document: open taken/.doc-");
+
+  auto db = OpenStore(dir.path() / ".vintrel");
+  db->Exec("UPDATE sys_db SET db_name = 'a/b'");
+  Outcome refused = Vintrel({"doc", "--profile", "1", "--format", "md"}, dir.str());
+  ExpectFailure(refused, "doc", "): 数据库名含路径分隔符，不能用作文件名！");
+}
+
 // ---- code -------------------------------------------------------------------------------
 
 TEST(Gen, WritesTheTemplateTreeOfTheWorkingDirectory) {

@@ -1,7 +1,7 @@
 // The exports in-process over a store of their own: the record, the
-// file-name rule, and every way the Word export can fail, each of which must
-// throw or report the failure and leave neither working files nor a
-// half-written document behind.
+// file-name rule, and every way the exports can fail, each of which must
+// throw its DocError and leave neither working files nor a half-written
+// document behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 using fixture::AddProfile;
 using fixture::AddTable;
 using fixture::ListDir;
+
+// An export of one format (DocGenService), returning the file name.
+using Gen = std::string (*)(const store::SysDb&, const std::string&, store::Store&);
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -97,7 +100,6 @@ TEST_F(ExportTest, NoImportedTablesOrNoProfileIdStopsBeforeAnyFile) {
   noId.Id = 0;
   const std::pair<store::SysDb, std::string> cases[] = {{Profile("empty", false), "请先导入表！"},
                                                         {noId, "Id不能为空！"}};
-  using Gen = DocResult (*)(const store::SysDb&, const std::string&, store::Store&);
   for (const auto& [p, want] : cases) {
     for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
       DocError e = Thrown([&] { gen(p, out_.string(), *db_); });
@@ -109,7 +111,6 @@ TEST_F(ExportTest, NoImportedTablesOrNoProfileIdStopsBeforeAnyFile) {
 }
 
 TEST_F(ExportTest, DatabaseNameThatIsNoPlainFileNameStopsBeforeAnyFile) {
-  using Gen = DocResult (*)(const store::SysDb&, const std::string&, store::Store&);
   for (const char* name : {"../evil", "a/b", "..\\up", "/abs"}) {
     store::SysDb p = Profile(name);
     for (Gen gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD, &DocGenService::GenFileDocx}) {
@@ -158,12 +159,35 @@ TEST_F(ExportTest, WordPackingIntoPlaceFailureIsReportedAndCleanedUp) {
   DBTablesDTO doc = DocGenService::GetDbInfo(p, *db_);
   // A non-empty directory holds the document's name, so it cannot be replaced.
   fs::create_directories(out_ / "doc.docx" / "keep");
-  DocResult r = ExportDocx(doc, out_.string(), "doc.docx",
-                           {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)});
-  ASSERT_TRUE(r.error);
-  EXPECT_NE(r.error->find("rename"), std::string::npos) << *r.error;
+  const WordSources sources{EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)};
+  DocError e = Thrown([&] { ExportDocx(doc, out_.string(), "doc.docx", sources); });
+  EXPECT_EQ(e.kind(), DocError::Kind::Output);
+  EXPECT_NE(std::string(e.what()).find("rename"), std::string::npos) << e.what();
   EXPECT_EQ(ListDir(out_), std::vector<std::string>{"doc.docx"});
   EXPECT_TRUE(fs::is_directory(out_ / "doc.docx" / "keep"));
+}
+
+// An output directory that cannot be made: the page cannot be written
+// (Output, the document itself), the Word export cannot even prepare its
+// parts (Failed, a step). Nothing is left behind either way.
+TEST_F(ExportTest, OutputDirectoryInTheWayFailsWithTheKindOfTheFailure) {
+  store::SysDb p = Profile("shop");
+  vintrel::test::WriteFile(out_, "a file where the directory should be");
+  const struct {
+    Gen gen;
+    DocError::Kind kind;
+    std::string wantStart;
+  } cases[] = {
+      {&DocGenService::GenHtmlDoc, DocError::Kind::Output, "open " + out_.string() + "/.doc-"},
+      {&DocGenService::GenMD, DocError::Kind::Output, "open " + out_.string() + "/.doc-"},
+      {&DocGenService::GenFileDocx, DocError::Kind::Failed, "mkdir " + out_.string() + "/tmp-"},
+  };
+  for (const auto& c : cases) {
+    DocError e = Thrown([&] { c.gen(p, out_.string(), *db_); });
+    EXPECT_EQ(e.kind(), c.kind) << e.what();
+    EXPECT_TRUE(std::string(e.what()).starts_with(c.wantStart)) << e.what();
+  }
+  EXPECT_EQ(vintrel::test::ReadFile(out_), "a file where the directory should be");
 }
 
 store::SysIndexes Index(std::string name, bool unique, std::string type,
@@ -224,9 +248,8 @@ class KeySections : public ExportTest {
 };
 
 TEST_F(KeySections, HtmlLinksOnlyToSectionsOfThePage) {
-  DocResult r = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string fileName = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
+  std::string html = vintrel::test::ReadFile(out_ / fileName);
   size_t users = html.find("<a name=\"用户表\"></a>");
   ASSERT_NE(users, std::string::npos);
   std::string orders = html.substr(0, users), usersSection = html.substr(users);
@@ -253,9 +276,8 @@ TEST_F(KeySections, HtmlLinksOnlyToSectionsOfThePage) {
 }
 
 TEST_F(KeySections, MarkdownLinksByPercentEncodedName) {
-  DocResult r = DocGenService::GenMD(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string fileName = DocGenService::GenMD(profile_, out_.string(), *db_);
+  std::string md = vintrel::test::ReadFile(out_ / fileName);
   EXPECT_TRUE(md.starts_with("## 数据库设计文档\r\n\r\n[toc]\r\n\r\n| 序号 | 表名 | 说明 |\r\n| :--: | ---- | ---- |\r\n"
                              "| 0 | [orders](#orders) | 订单 &amp; 明细 |\r\n"
                              "| 1 | [用户表](#%e7%94%a8%e6%88%b7%e8%a1%a8) | Doris 用户 |\r\n"
@@ -274,9 +296,8 @@ TEST_F(KeySections, MarkdownLinksByPercentEncodedName) {
 }
 
 TEST_F(KeySections, WordBookmarksAndInternalLinks) {
-  DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  std::string fileName = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
+  Json probe = fixture::ProbeDocx(out_ / fileName);
   ASSERT_TRUE(probe.contains("tables"));
   EXPECT_EQ(probe["bookmarks"], Json::array({"tbl_0", "tbl_1"}));
   EXPECT_EQ(probe["links"], Json::parse(R"j([["tbl_0", "orders"], ["tbl_1", "用户表"], ["tbl_1", "用户表.k1"],
@@ -315,9 +336,8 @@ std::set<std::string> BoxNames(const Json& probe) {
 // after its key sections: orders with the three tables it refers to (one a
 // section here, one not imported, one of another schema), 用户表 with orders.
 TEST_F(KeySections, HtmlShowsDiagramsAsInlineSvgLinkingToSections) {
-  DocResult r = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string fileName = DocGenService::GenHtmlDoc(profile_, out_.string(), *db_);
+  std::string html = vintrel::test::ReadFile(out_ / fileName);
   auto svgs = Captures(html, "<p>关系图：</p>\r\n<div class=\"diagram\">(<svg[\\s\\S]*?</svg>)</div>");
   ASSERT_EQ(svgs.size(), 3u);
   size_t orders = html.find("<a name=\"orders\"></a>"), users = html.find("<a name=\"用户表\"></a>");
@@ -346,9 +366,8 @@ TEST_F(KeySections, HtmlShowsDiagramsAsInlineSvgLinkingToSections) {
 }
 
 TEST_F(KeySections, MarkdownShowsDiagramsAsMermaidBlocksThatParse) {
-  DocResult r = DocGenService::GenMD(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string fileName = DocGenService::GenMD(profile_, out_.string(), *db_);
+  std::string md = vintrel::test::ReadFile(out_ / fileName);
   auto blocks = Captures(md, "\\*\\*关系图\\*\\*\r\n\r\n```mermaid\r\n([^`]*)```\r\n");
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_LT(blocks[0].first, md.find("<a name=\"orders\"></a>"));
@@ -369,9 +388,8 @@ TEST_F(KeySections, MarkdownShowsDiagramsAsMermaidBlocksThatParse) {
 // size with 144 pixels an inch, shrunk to the text when wider), never wider
 // than the text (8306 twips), and placed by LibreOffice.
 TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
-  DocResult r = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  std::string fileName = DocGenService::GenFileDocx(profile_, out_.string(), *db_);
+  Json probe = fixture::ProbeDocx(out_ / fileName);
   ASSERT_TRUE(probe.contains("pictures"));
   const Json& pictures = probe["pictures"];
   ASSERT_EQ(pictures.size(), 3u);
@@ -393,7 +411,7 @@ TEST_F(KeySections, WordShowsDiagramsAsPicturesLibreOfficeRenders) {
   EXPECT_EQ(probe["tables"].size(), 8u);
 
   test::TempDir scratch;
-  fs::path pdf = fixture::DocxToPdf(out_ / r.fileName, scratch.path());
+  fs::path pdf = fixture::DocxToPdf(out_ / fileName, scratch.path());
   ASSERT_TRUE(fs::exists(pdf));
   auto images = fixture::PdfImages(pdf);
   ASSERT_EQ(images.size(), pictures.size());
@@ -413,9 +431,8 @@ TEST_F(ExportTest, WordKeyTablesBreakLongNamesAtUnderscores) {
   keys.Indexes = {Index(index, false, "BTREE", {{"user_id", 0}})};
   keys.ForeignKeys = {ForeignKey(fk, "shop", "用户表", "CASCADE", "RESTRICT", {{"user_id", "k1"}})};
   fixture::AddKeys(*db_, p.Id, "orders", keys);
-  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json tables = fixture::ProbeDocx(out_ / r.fileName)["tables"];
+  std::string fileName = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  Json tables = fixture::ProbeDocx(out_ / fileName)["tables"];
   ASSERT_GE(tables.size(), 5u);
   auto withBreaks = [](std::string name) {
     std::string out;
@@ -463,22 +480,16 @@ TEST_F(DenselyLinked, WholeSchemaBeyondTheSizeRuleHasANoteInItsPlace) {
                            std::to_string(diagram::kWholeSchemaMaxTables) + " 张表、" +
                            std::to_string(diagram::kWholeSchemaMaxForeignKeys) + " 个外键）；各表的关系图见各表一节。";
 
-  DocResult r = DocGenService::GenHtmlDoc(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string html = vintrel::test::ReadFile(out_ / DocGenService::GenHtmlDoc(p, out_.string(), *db_));
   EXPECT_TRUE(Contains(html, "<p>关系图：</p>\r\n<div class=\"diagram\"><p>" + note + "</p></div>"));
   EXPECT_LT(html.find(note), html.find("<a name=\"t0000\"></a>"));
   EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg"), 60u);
 
-  r = DocGenService::GenMD(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string md = vintrel::test::ReadFile(out_ / DocGenService::GenMD(p, out_.string(), *db_));
   EXPECT_TRUE(Contains(md, "**关系图**\r\n\r\n> " + note + "\r\n"));
   EXPECT_EQ(Count(md, "```mermaid"), 60u);
 
-  r = DocGenService::GenFileDocx(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  Json probe = fixture::ProbeDocx(out_ / DocGenService::GenFileDocx(p, out_.string(), *db_));
   ASSERT_TRUE(probe.contains("paragraphs"));
   std::vector<std::string> paragraphs(probe["paragraphs"].begin(), probe["paragraphs"].end());
   auto at = std::find(paragraphs.begin(), paragraphs.end(), note);
@@ -500,16 +511,14 @@ TEST_F(DenselyLinked, DrawingOverItsBudgetHasANoteInItsPlace) {
   options.drawBudget.time = std::chrono::seconds(5);
   const std::string note = "整库关系图从略：绘制超过 5 秒仍未完成；各表的关系图见各表一节。";
 
-  DocResult r = ExportHtml(doc, out_.string(), "dense.html", options);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string html = vintrel::test::ReadFile(out_ / r.fileName);
+  ExportHtml(doc, out_.string(), "dense.html", options);
+  std::string html = vintrel::test::ReadFile(out_ / "dense.html");
   EXPECT_TRUE(Contains(html, "<div class=\"diagram\"><p>" + note + "</p></div>"));
   EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg"), 60u);
 
-  r = ExportDocx(doc, out_.string(), "dense.docx",
-                 {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)}, options);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  ExportDocx(doc, out_.string(), "dense.docx",
+             {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)}, options);
+  Json probe = fixture::ProbeDocx(out_ / "dense.docx");
   ASSERT_TRUE(probe.contains("paragraphs"));
   std::vector<std::string> paragraphs(probe["paragraphs"].begin(), probe["paragraphs"].end());
   EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), note), paragraphs.end());
@@ -521,15 +530,13 @@ TEST_F(DenselyLinked, DrawingOverItsBudgetHasANoteInItsPlace) {
 TEST_F(ExportTest, NoForeignKeysNoDiagrams) {
   store::SysDb p = Profile("shop");
   for (auto gen : {&DocGenService::GenHtmlDoc, &DocGenService::GenMD}) {
-    DocResult r = gen(p, out_.string(), *db_);
-    ASSERT_FALSE(r.error) << *r.error;
-    std::string text = vintrel::test::ReadFile(out_ / r.fileName);
-    EXPECT_FALSE(Contains(text, "关系图")) << r.fileName;
-    EXPECT_FALSE(Contains(text, "vintrel-diagram")) << r.fileName;
+    std::string fileName = gen(p, out_.string(), *db_);
+    std::string text = vintrel::test::ReadFile(out_ / fileName);
+    EXPECT_FALSE(Contains(text, "关系图")) << fileName;
+    EXPECT_FALSE(Contains(text, "vintrel-diagram")) << fileName;
   }
-  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  std::string fileName = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  Json probe = fixture::ProbeDocx(out_ / fileName);
   EXPECT_EQ(probe["pictures"], Json::array());
   for (const auto& part : probe["parts"]) EXPECT_FALSE(part.get<std::string>().starts_with("word/media")) << part;
 }
@@ -544,9 +551,8 @@ TEST_F(ExportTest, StoreFromBeforeKeysExportsEveryFormat) {
   db_ = store::Store::Open((dir_.path() / ".vintrel").string());
   db_->Migrate();
   for (const char* format : {"html", "md", "docx"}) {
-    DocResult r = DocGenService::GenDoc(format, p, out_.string(), *db_);
-    ASSERT_FALSE(r.error) << format << ": " << *r.error;
-    ASSERT_TRUE(fs::exists(out_ / r.fileName)) << format;
+    std::string fileName = DocGenService::GenDoc(format, p, out_.string(), *db_);
+    ASSERT_TRUE(fs::exists(out_ / fileName)) << format;
   }
   std::string html = vintrel::test::ReadFile(out_ / HtmlFileName("shop", GetCurrentDayStr()));
   EXPECT_TRUE(Contains(html, "<td>主键ID</td>"));
@@ -558,9 +564,8 @@ TEST_F(ExportTest, WordBodyStaysWellFormedWithHostileValues) {
   AddTable(*db_, p.Id,
            {"t<1>&\"'+", "ctl\x01\x0b" "bad\xff" "end",
             {{"c&<", "int", "PRI", "1", "]]>", "注释 </w:t> <w:p>", ""}}});
-  DocResult r = DocGenService::GenFileDocx(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  Json probe = fixture::ProbeDocx(out_ / r.fileName);
+  std::string fileName = DocGenService::GenFileDocx(p, out_.string(), *db_);
+  Json probe = fixture::ProbeDocx(out_ / fileName);
   ASSERT_TRUE(probe.contains("tables"));
   EXPECT_EQ(probe["xmlDecl"], "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
   const Json& list = probe["tables"][1];
@@ -580,9 +585,7 @@ TEST_F(ExportTest, MarkdownKeepsNamesAndCommentsInTheirCells) {
   AddTable(*db_, p.Id,
            {"a|b[x](javascript:alert(1))", "line1\n# heading\r\n```",
             {{"c|d", "int", "PRI", "1", "", "", "x|y\r\nz\\"}}});
-  DocResult r = DocGenService::GenMD(p, out_.string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  std::string md = vintrel::test::ReadFile(out_ / r.fileName);
+  std::string md = vintrel::test::ReadFile(out_ / DocGenService::GenMD(p, out_.string(), *db_));
   EXPECT_TRUE(Contains(md, "| 0 | [a\\|b\\[x\\](javascript:alert(1))](#a%7cb%5bx%5d%28javascript%3aalert%281%29%29) | "
                            "line1 # heading \\`\\`\\` |\r\n"))
       << md;

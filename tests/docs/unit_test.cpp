@@ -132,23 +132,33 @@ TEST(DocumentNames, PlainFileNamePartRule) {
 TEST(WriteReplacing, ReplacesWholeFileAndLeavesNoTemporary) {
   vintrel::test::TempDir dir;
   vintrel::test::WriteFile(dir.path() / "doc.html", std::string(10000, 'x'));
-  ASSERT_FALSE(WriteReplacing("new", dir.str(), "doc.html"));
+  WriteReplacing("new", dir.str(), "doc.html");
   EXPECT_EQ(vintrel::test::ReadFile(dir.path() / "doc.html"), "new");
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"doc.html"});
 }
 
 TEST(WriteReplacing, FailureKeepsWhatWasThere) {
   vintrel::test::TempDir dir;
-  // A directory in the way of the name: the rename fails.
+  // A directory in the way of the name: the rename fails. A missing
+  // directory: nothing is created.
   fs::create_directories(dir.path() / "doc.html" / "inside");
-  auto err = WriteReplacing("new", dir.str(), "doc.html");
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->find("rename"), std::string::npos) << *err;
+  const struct {
+    std::string name, dir, wantStart;
+  } cases[] = {
+      {"rename over a directory", dir.str(), "rename " + dir.str() + "/.doc-"},
+      {"missing directory", (dir.path() / "missing").string(), "open " + (dir.path() / "missing").string() + "/.doc-"},
+  };
+  for (const auto& c : cases) {
+    try {
+      WriteReplacing("new", c.dir, "doc.html");
+      ADD_FAILURE() << c.name << ": no DocError";
+    } catch (const DocError& e) {
+      EXPECT_EQ(e.kind(), DocError::Kind::Output) << c.name;
+      EXPECT_TRUE(std::string(e.what()).starts_with(c.wantStart)) << c.name << ": " << e.what();
+    }
+  }
   EXPECT_TRUE(fs::is_directory(dir.path() / "doc.html" / "inside"));
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"doc.html"});
-
-  // A missing directory: nothing is created.
-  EXPECT_TRUE(WriteReplacing("new", (dir.path() / "missing").string(), "doc.html"));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 

@@ -240,9 +240,8 @@ class WordLayoutRendered : public ::testing::Test {
 };
 
 TEST_F(WordLayoutRendered, LongTableReadsCleanlyInLibreOffice) {
-  DocResult r = DocGenService::GenFileDocx(profile_, (dir_.path() / "out").string(), *db_);
-  ASSERT_FALSE(r.error) << *r.error;
-  fs::path pdf = fixture::DocxToPdf(dir_.path() / "out" / r.fileName, dir_.path() / "pdf");
+  std::string fileName = DocGenService::GenFileDocx(profile_, (dir_.path() / "out").string(), *db_);
+  fs::path pdf = fixture::DocxToPdf(dir_.path() / "out" / fileName, dir_.path() / "pdf");
   ASSERT_FALSE(pdf.empty());
   std::vector<Page> pages = Pages(fixture::PdfWords(pdf));
   ASSERT_GE(pages.size(), 4u) << "the table should run over several pages";

@@ -4,6 +4,8 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "render/files.h"
@@ -43,26 +45,37 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
   zip_close(za);
 }
 
+// The text of the FileError `f` throws; empty when it succeeds.
+std::optional<std::string> FailureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const render::FileError& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TEST(Files, DirectoriesAndWholeFileWrites) {
   TempDir dir;
   std::string deep = (dir.path() / "a" / "b" / "c").string();
   EXPECT_FALSE(render::PathExist(deep));
-  EXPECT_FALSE(render::PathCreateIfNotExist(deep).has_value());
+  EXPECT_NO_THROW(render::PathCreateIfNotExist(deep));
   EXPECT_TRUE(render::PathExist(deep));
-  EXPECT_FALSE(render::PathCreateIfNotExist(deep).has_value());
+  EXPECT_NO_THROW(render::PathCreateIfNotExist(deep));
 
   std::string file = (dir.path() / "f.txt").string();
   WriteFile(file, "a much longer old content");
-  EXPECT_FALSE(render::FileCreate("new", file).has_value());
+  EXPECT_NO_THROW(render::FileCreate("new", file));
   EXPECT_EQ(ReadFile(file), "new");
   EXPECT_TRUE(render::FileExist(file));
   EXPECT_FALSE(render::PathExist(file));
-  EXPECT_TRUE(render::PathCreateIfNotExist(file).has_value());  // a file is in the way
+  // A file is in the way.
+  EXPECT_TRUE(FailureOf([&] { render::PathCreateIfNotExist(file); }).value_or("").starts_with("mkdir " + file + ": "));
 
   std::string orphan = (dir.path() / "missing" / "x.txt").string();
-  EXPECT_TRUE(render::FileCreate("x", orphan).has_value());
+  EXPECT_EQ(FailureOf([&] { render::FileCreate("x", orphan); }), "open " + orphan + ": No such file or directory");
   EXPECT_FALSE(fs::exists(orphan));
 }
 
@@ -99,7 +112,7 @@ TEST(Files, WritesBelowARootFollowNoLinkBelowIt) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(render::NoLinkBelow(c.root.string(), c.path.string()), c.ok) << c.name;
-    auto err = render::FileCreateBelow(c.root.string(), "generated", c.path.string());
+    auto err = FailureOf([&] { render::FileCreateBelow(c.root.string(), "generated", c.path.string()); });
     if (c.ok) {
       EXPECT_FALSE(err) << c.name << ": " << *err;
       EXPECT_EQ(ReadFile(c.path), "generated") << c.name;
@@ -108,7 +121,8 @@ TEST(Files, WritesBelowARootFollowNoLinkBelowIt) {
       EXPECT_EQ(*err, refused + c.path.string()) << c.name;
     }
   }
-  EXPECT_EQ(render::FileCreateBelow(root.string(), "x", root.string()), refused + root.string()) << "no file name";
+  EXPECT_EQ(FailureOf([&] { render::FileCreateBelow(root.string(), "x", root.string()); }), refused + root.string())
+      << "no file name";
   EXPECT_EQ(ReadFile(outside / "victim.txt"), "untouched");
   EXPECT_FALSE(fs::exists(outside / "new.txt"));
   EXPECT_FALSE(fs::exists(outside / "sub"));
@@ -122,7 +136,7 @@ TEST(Files, OnlyRealLookupFailuresAreLogged) {
   // A first generation creates every folder of its module: none of them is
   // there yet, and that is no failure.
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(render::PathCreateIfNotExist((dir.path() / "go" / "sys" / "api").string()).has_value());
+  EXPECT_NO_THROW(render::PathCreateIfNotExist((dir.path() / "go" / "sys" / "api").string()));
   EXPECT_FALSE(render::PathExist((dir.path() / "missing").string()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
@@ -146,7 +160,7 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   chmod((src / "docProps" / "app.xml").c_str(), 0640);
 
   std::string archive = (dir.path() / "out.docx").string();
-  EXPECT_FALSE(render::Zip(src.string(), archive).has_value());
+  EXPECT_NO_THROW(render::Zip(src.string(), archive));
   EXPECT_EQ(EntryNames(archive),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "docProps/", "docProps/app.xml",
                                       "docProps/core.xml", "word/", "word/_rels/", "word/_rels/document.xml.rels",
@@ -154,7 +168,7 @@ TEST(Files, ZipWritesEntriesInNameOrderAndUnzipRestoresThem) {
   EXPECT_LT(fs::file_size(archive), 20000u) << "entries are deflated";
 
   fs::path back = dir.path() / "new" / "place";
-  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_NO_THROW(render::Unzip(archive, back.string()));
   EXPECT_EQ(ReadFile(back / "word" / "document.xml"), std::string(100000, 'w'));
   EXPECT_EQ(ReadFile(back / "_rels" / ".rels"), "<Relationships/>");
   EXPECT_TRUE(fs::is_directory(back / "word" / "_rels"));
@@ -177,7 +191,7 @@ TEST(Files, ZipInMemoryNamesEachDirectoryOnceBeforeItsFiles) {
                                                            "a/b/c/three.txt", "top.txt"}));
   EXPECT_LT(bytes.size(), 5000u) << "entries are deflated";
   fs::path back = dir.path() / "back";
-  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_NO_THROW(render::Unzip(archive, back.string()));
   EXPECT_EQ(ReadFile(back / "a/b/one.txt"), std::string(50000, 'x'));
   EXPECT_EQ(ReadFile(back / "a/two.txt"), "");
   EXPECT_EQ(ReadFile(back / "a/b/c/three.txt"), "3");
@@ -195,7 +209,7 @@ TEST(Files, ZipStoresPngPicturesAndDeflatesTheRest) {
   WriteFile(src / "word" / "media" / "diagram1.png", repeated);
   WriteFile(src / "word" / "document.xml", repeated);
   std::string archive = (dir.path() / "out.docx").string();
-  ASSERT_FALSE(render::Zip(src.string(), archive).has_value());
+  ASSERT_NO_THROW(render::Zip(src.string(), archive));
 
   int err = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
@@ -208,7 +222,7 @@ TEST(Files, ZipStoresPngPicturesAndDeflatesTheRest) {
   }
   zip_close(za);
   fs::path back = dir.path() / "back";
-  EXPECT_FALSE(render::Unzip(archive, back.string()).has_value());
+  EXPECT_NO_THROW(render::Unzip(archive, back.string()));
   EXPECT_EQ(ReadFile(back / "word" / "media" / "diagram1.png"), repeated);
   EXPECT_EQ(ReadFile(back / "word" / "document.xml"), repeated);
 }
@@ -222,8 +236,7 @@ TEST(Files, UnzipRefusesEntriesOutsideTheDestination) {
     std::string archive = (dir.path() / "a.zip").string();
     MakeArchive(archive, {{"first.txt", "1"}, {c.evil, "evil"}, {"after.txt", "2"}});
     fs::path dest = dir.path() / "out";
-    auto err = render::Unzip(archive, dest.string());
-    EXPECT_EQ(err.value_or(""), "invalid file path") << c.evil;
+    EXPECT_EQ(FailureOf([&] { render::Unzip(archive, dest.string()); }), "invalid file path") << c.evil;
     EXPECT_TRUE(fs::exists(dest / "first.txt")) << c.evil;
     EXPECT_FALSE(fs::exists(dest / "after.txt")) << c.evil;
     EXPECT_FALSE(fs::exists(dir.path() / "evil.txt")) << c.evil;
@@ -236,11 +249,21 @@ TEST(Files, UnzipOfAnArchiveThatCannotBeOpenedThrowsFileError) {
   WriteFile(dir.path() / "bad.zip", "not a zip");
   for (const char* name : {"none.zip", "bad.zip"}) {
     std::string archive = (dir.path() / name).string();
-    try {
-      render::Unzip(archive, (dir.path() / "o").string());
-      ADD_FAILURE() << name << ": no FileError";
-    } catch (const render::FileError& e) {
-      EXPECT_TRUE(std::string(e.what()).starts_with("open " + archive + ": ")) << e.what();
-    }
+    auto err = FailureOf([&] { render::Unzip(archive, (dir.path() / "o").string()); });
+    ASSERT_TRUE(err) << name << ": no FileError";
+    EXPECT_TRUE(err->starts_with("open " + archive + ": ")) << *err;
   }
+}
+
+// Archives that cannot be written: a missing folder for the file, and a
+// file in the way of the one to be written.
+TEST(Files, ZipFailuresThrowFileErrorAndLeaveNoArchive) {
+  TempDir dir;
+  fs::path src = dir.path() / "pkg";
+  WriteFile(src / "a.txt", "a");
+  std::string nowhere = (dir.path() / "missing" / "out.zip").string();
+  auto err = FailureOf([&] { render::Zip(src.string(), nowhere); });
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err->starts_with("write " + nowhere + ": ") || err->starts_with("create " + nowhere + ": ")) << *err;
+  EXPECT_FALSE(fs::exists(nowhere));
 }

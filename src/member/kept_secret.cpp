@@ -1,7 +1,7 @@
 // A secret kept in a file of mode 0600 (see kept_secret.h), with POSIX file
 // calls so that links are refused and the mode is set before any byte is
 // written.
-#include "vendor/kept_secret.h"
+#include "member/kept_secret.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/digest.h"
 #include "core/platform.h"
 #include "core/random.h"
-#include "vendor/token.h"
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 namespace {
 
@@ -150,4 +150,4 @@ KeptSecret LoadOrCreateSecret(const fs::path& path) {
   Fail(path, "the secret file keeps changing");
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

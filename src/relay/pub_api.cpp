@@ -1,11 +1,12 @@
 // Version, donation picture and the two forwarded vendor requests.
 #include "core/json.h"
+#include "core/version.h"
 #include "http/answer.h"
 #include "http/static_files.h"
-#include "vendor/settings.h"
-#include "vendor/vendor.h"
+#include "relay/relay.h"
+#include "relay/settings.h"
 
-namespace vintrel::vendor {
+namespace vintrel::relay {
 
 // The UI asks for the version often and the answer never changes: its text is
 // made once.
@@ -27,4 +28,4 @@ void PubApi::DownloadImgPay(http::Context& c) {
   http::ServeDiskFile(c, std::string(kPayImagePath));
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::relay

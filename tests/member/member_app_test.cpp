@@ -10,17 +10,19 @@
 
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
+#include "digests.h"
 #include "store/store.h"
-#include "stub.h"
 #include "support.h"
 
 namespace vintrel::test {
 namespace {
 
 namespace fs = std::filesystem;
+using OJson = nlohmann::ordered_json;
 
 constexpr char kJwtSecret[] = "s3cr3tJwT";
 

@@ -1,22 +1,17 @@
-// Settings of the vendor bridge and the member login (see settings.h).
-#include "vendor/settings.h"
+// Settings of the member login (see settings.h).
+#include "member/settings.h"
 
 #include <charconv>
 
 #include "core/log.h"
 #include "core/settings.h"
-#include "http/client.h"
-#include "vendor/kept_secret.h"
+#include "member/kept_secret.h"
+#include "member/member.h"
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 namespace {
 
-// Built-in values for a settings file that does not name them. The vendor
-// host is a reserved example name: without a configured address, feedback
-// goes nowhere rather than to a stranger's server.
-constexpr std::string_view kDefaultHost = "api.vintrel.example";
-constexpr std::string_view kDefaultSignKey = "vT7q2Lm";
 constexpr std::chrono::seconds kDefaultLoginLockTime{60};
 
 std::string ConfiguredJwtSecret() { return AppConfig().Read("member", "jwt_secret"); }
@@ -39,22 +34,6 @@ const std::string& InstallationSecret() {
 
 }  // namespace
 
-std::string VendorBaseUrl() {
-  std::string url = SettingOr("vendor", "base_url", "https://" + std::string(kDefaultHost));
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
-std::string VendorHost() {
-  std::string error;
-  auto url = http::ParseUrl(VendorBaseUrl(), error);
-  if (!url) return {};
-  // User information is never part of a Host header.
-  return url->authority.substr(url->authority.rfind('@') + 1);
-}
-
-std::string SignKey() { return SettingOr("vendor", "sign_key", kDefaultSignKey); }
-
 std::string JwtSecret() {
   std::string configured = ConfiguredJwtSecret();
   return configured.empty() ? InstallationSecret() : configured;
@@ -72,4 +51,4 @@ std::chrono::seconds LoginLockTime() {
   return usable ? std::chrono::seconds(seconds) : kDefaultLoginLockTime;
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -9,8 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "stub.h"
+#include "digests.h"
 #include "support.h"
+#include "vendor_stub.h"
 
 namespace vintrel::test {
 namespace {
@@ -48,7 +49,8 @@ TEST(Version, ExactAnswer) {
   App app;
   auto res = app.Post("/api/settings/version");
   EXPECT_EQ(res.status, 200);
-  EXPECT_EQ(res.body, R"({"code":200,"data":{"version":"1.2.1"},"msg":"成功"})");
+  // The version of the CMake project, which the program takes from there.
+  EXPECT_EQ(res.body, std::string(R"({"code":200,"data":{"version":")") + VINTREL_PROJECT_VERSION + R"("},"msg":"成功"})");
   EXPECT_EQ(res.Header("Content-Type"), "application/json; charset=utf-8");
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 struct KeptSecret {
   std::string text;      // 64 lowercase hexadecimal digits (256 random bits)
@@ -25,4 +25,4 @@ KeptSecret LoadOrCreateSecret(const std::filesystem::path& path);
 // A fresh secret of the same form, for when none can be kept.
 std::string NewSecret();
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "support.h"
-#include "vendor/kept_secret.h"
+#include "member/kept_secret.h"
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,4 +143,4 @@ TEST(KeptSecret, ProcessesStartingTogetherShareOneSecret) {
 }
 
 }  // namespace
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -1,5 +1,5 @@
-// Digests and signed tokens (see token.h), on OpenSSL's primitives.
-#include "vendor/token.h"
+// Member tokens (see token.h), on OpenSSL's primitives.
+#include "member/token.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -8,27 +8,9 @@
 
 #include "core/json.h"
 #include "core/log.h"
-#include "vendor/settings.h"
+#include "member/settings.h"
 
-namespace vintrel::vendor {
-
-std::string LowerHex(const unsigned char* bytes, size_t n) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
-std::string Md5(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr)) return {};
-  return LowerHex(digest, size);
-}
+namespace vintrel::member {
 
 std::string Base64Url(std::string_view bytes) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -52,12 +34,6 @@ std::string Base64Url(std::string_view bytes) {
     if (rest == 2) out += kAlphabet[(v >> 6) & 63];
   }
   return out;
-}
-
-std::string ProxySign(std::string_view appId, std::string_view signKey, std::string_view timestamp) {
-  std::string joined;
-  joined.append(appId).append(signKey).append(timestamp);
-  return Md5(joined);
 }
 
 std::string SignMemberToken(std::string_view username, std::string_view phone, std::string_view realname,
@@ -89,4 +65,4 @@ std::string GetJWTToken(std::string_view username, std::string_view phone, std::
   return SignMemberToken(username, phone, realname, static_cast<int64_t>(std::time(nullptr)), JwtSecret());
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

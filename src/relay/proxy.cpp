@@ -5,18 +5,19 @@
 // see none of the browser's cookies or credentials (cookies for 127.0.0.1 are
 // shared by every local web application on any port), and its answer must
 // not set cookies or run content on this program's origin.
+#include <algorithm>
 #include <array>
 #include <ctime>
 
+#include "core/digest.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "http/answer.h"
 #include "http/client.h"
-#include "vendor/settings.h"
-#include "vendor/token.h"
-#include "vendor/vendor.h"
+#include "relay/relay.h"
+#include "relay/settings.h"
 
-namespace vintrel::vendor {
+namespace vintrel::relay {
 
 namespace {
 
@@ -29,6 +30,14 @@ constexpr std::array<std::string_view, 4> kForwardedRequestHeaders = {"Content-T
 constexpr std::array<std::string_view, 5> kRelayedMediaTypes = {"application/json", "image/png", "image/jpeg",
                                                                 "image/gif", "image/webp"};
 constexpr std::string_view kOpaqueMediaType = "application/octet-stream";
+
+// The Sign header of a forwarded request: the MD5 digest of the application
+// id, the signing key and the Timestamp text, joined without separators.
+std::string ProxySign(std::string_view appId, std::string_view signKey, std::string_view timestamp) {
+  std::string joined;
+  joined.append(appId).append(signKey).append(timestamp);
+  return Md5Hex(joined);
+}
 
 // The forwarded spelling of the header `name`, or empty when it stays here.
 std::string_view ForwardedName(std::string_view name) {
@@ -105,4 +114,4 @@ void ProxyForwardHandler(http::Context& c, const std::string& host, const std::s
   Relay(c, answer);
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::relay

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 class AttemptLimiter {
  public:
@@ -62,4 +62,4 @@ class AttemptLimiter {
 // address), the /64 network for IPv6, which one client usually holds whole.
 std::string AddressKey(std::string_view ip);
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -1,5 +1,5 @@
 // Limits on failed login attempts (see attempts.h).
-#include "vendor/attempts.h"
+#include "member/attempts.h"
 
 #include <arpa/inet.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 AttemptLimiter::Clock::duration AttemptLimiter::LockLength(int locksBefore) const {
   return rules_.firstLock * (1 << std::min(locksBefore, rules_.maxDoublings));
@@ -77,4 +77,4 @@ std::string AddressKey(std::string_view ip) {
   return std::string(out) + "/64";
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -1,35 +1,16 @@
-// Digests and member tokens, checked against published vectors and against a
-// token computed by another implementation.
+// Member tokens and their Base64 alphabet, checked against published
+// vectors and against a token computed by another implementation.
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "core/settings.h"
-#include "stub.h"
-#include "vendor/token.h"
+#include "digests.h"
+#include "member/token.h"
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 namespace {
-
-TEST(Md5, PublishedVectors) {
-  struct Case {
-    std::string_view in, want;
-  };
-  // RFC 1321, appendix A.5.
-  const Case cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Md5(c.in), c.want) << c.in;
-  // Bytes, not C strings: an embedded NUL is part of the text.
-  EXPECT_EQ(Md5(std::string_view("a\0b", 3)), test::Md5Hex(std::string("a\0b", 3)));
-}
 
 TEST(Base64Url, UrlAlphabetWithoutPadding) {
   struct Case {
@@ -69,7 +50,7 @@ TEST(MemberToken, IssuedNowUnderTheConfiguredSecret) {
 
   size_t dot1 = token.find('.'), dot2 = token.rfind('.');
   ASSERT_NE(dot1, dot2) << token;
-  auto payload = test::OJson::parse(test::Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1)));
+  auto payload = nlohmann::ordered_json::parse(test::Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1)));
   EXPECT_GE(payload["iat"].get<int64_t>(), before);
   EXPECT_LE(payload["iat"].get<int64_t>(), after);
   EXPECT_EQ(payload["exp"].get<int64_t>() - payload["iat"].get<int64_t>(), 3600);
@@ -80,4 +61,4 @@ TEST(MemberToken, IssuedNowUnderTheConfiguredSecret) {
 }
 
 }  // namespace
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

@@ -9,16 +9,17 @@
 
 #include <optional>
 
+#include "core/digest.h"
 #include "core/json.h"
 #include "http/answer.h"
+#include "member/attempts.h"
+#include "member/member.h"
+#include "member/settings.h"
+#include "member/token.h"
 #include "store/records.h"
 #include "store/schema.h"
-#include "vendor/attempts.h"
-#include "vendor/settings.h"
-#include "vendor/token.h"
-#include "vendor/vendor.h"
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 
 namespace {
 
@@ -77,7 +78,7 @@ void MemberApi::Login_dologin(http::Context& c) {
 
   // A stored number too short to hold a password part cannot be checked.
   http::Require(member->Idcard.size() >= kIdcardSkippedBytes, "会员身份证号不足12位，无法校验密码");
-  std::string expected = Md5(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
+  std::string expected = Md5Hex(std::string_view(member->Idcard).substr(kIdcardSkippedBytes));
   if (!SameDigest(password, expected)) return http::Fail(c, "密码错误！");
   PhoneAttempts().Succeeded(phone);
   AddressAttempts().Succeeded(address);
@@ -96,4 +97,4 @@ void MemberApi::LoadUser(http::Context& c) {
   http::SuccessData(c, Json{{"data", record}});
 }
 
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member

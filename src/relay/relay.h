@@ -1,10 +1,6 @@
-// Endpoints of the vendor bridge and the member login.
-//
-// PubApi: the program's version, the donation picture, and the two requests
-// (feedback and thanks list) that are forwarded, signed, to the vendor's web
-// service. MemberApi: login of a member stored in biz_member with a phone
-// number and a password digest, answered with a signed token, and loading a
-// member by phone number. Routes in app/routes.cpp.
+// The bridge to the vendor's web service: the program's version, the
+// donation picture, and the two requests (feedback and thanks list) that are
+// forwarded, signed, to the vendor's service. Routes in app/routes.cpp.
 #pragma once
 
 #include <string>
@@ -13,10 +9,10 @@ namespace vintrel::http {
 class Context;
 }
 
-namespace vintrel::vendor {
+namespace vintrel::relay {
 
 namespace PubApi {
-// POST /api/settings/version: {"code":200,"data":{"version":"1.2.1"},"msg":"成功"}.
+// POST /api/settings/version: {"code":200,"data":{"version":"<project version>"},"msg":"成功"}.
 void Version(http::Context& c);
 // POST /api/apps/suggest, forwarded to the vendor's /api/apps/suggest.
 void ToServer(http::Context& c);
@@ -38,11 +34,4 @@ void DownloadImgPay(http::Context& c);
 // answers 502 with an empty body when no answer comes back.
 void ProxyForwardHandler(http::Context& c, const std::string& host, const std::string& targetUrl);
 
-namespace MemberApi {
-// POST /api/member/login with body form fields "phone" and "password".
-void Login_dologin(http::Context& c);
-// POST /api/member/loadUser with body form field "phone".
-void LoadUser(http::Context& c);
-}  // namespace MemberApi
-
-}  // namespace vintrel::vendor
+}  // namespace vintrel::relay

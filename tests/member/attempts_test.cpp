@@ -1,11 +1,11 @@
 // Limits on failed login attempts, on a clock the test moves by hand.
-#include "vendor/attempts.h"
+#include "member/attempts.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace vintrel::vendor {
+namespace vintrel::member {
 namespace {
 
 using namespace std::chrono_literals;
@@ -108,4 +108,4 @@ TEST(AddressKey, IPv6NetworksCountAsOneClient) {
 }
 
 }  // namespace
-}  // namespace vintrel::vendor
+}  // namespace vintrel::member
