@@ -2,6 +2,7 @@
 #include "member/token.h"
 
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
 #include <ctime>
@@ -34,6 +35,60 @@ std::string Base64Url(std::string_view bytes) {
     if (rest == 2) out += kAlphabet[(v >> 6) & 63];
   }
   return out;
+}
+
+namespace {
+
+constexpr std::string_view kHeader = R"({"alg":"HS256","typ":"JWT"})";
+
+// HMAC-SHA256 of `input` under `secret`, Base64Url; empty when it fails.
+std::string MacOf(std::string_view input, std::string_view secret) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int macSize = 0;
+  if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+            reinterpret_cast<const unsigned char*>(input.data()), input.size(), mac, &macSize))
+    return {};
+  return Base64Url(std::string_view(reinterpret_cast<const char*>(mac), macSize));
+}
+
+// The bytes of Base64Url text; empty for text that is none.
+std::optional<std::string> FromBase64Url(std::string_view text) {
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char ch : text) {
+    int v = ch >= 'A' && ch <= 'Z' ? ch - 'A' : ch >= 'a' && ch <= 'z' ? ch - 'a' + 26
+          : ch >= '0' && ch <= '9' ? ch - '0' + 52 : ch == '-' ? 62 : ch == '_' ? 63 : -1;
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> VerifiedPhone(std::string_view token, std::string_view secret, int64_t now) {
+  const size_t dot1 = token.find('.'), dot2 = token.rfind('.');
+  if (dot1 == std::string_view::npos || dot1 == dot2) return std::nullopt;
+  if (token.substr(0, dot1) != Base64Url(kHeader)) return std::nullopt;
+  const std::string expected = MacOf(token.substr(0, dot2), secret);
+  const std::string_view given = token.substr(dot2 + 1);
+  if (expected.empty() || given.size() != expected.size() ||
+      CRYPTO_memcmp(given.data(), expected.data(), given.size()) != 0)
+    return std::nullopt;
+  auto payload = FromBase64Url(token.substr(dot1 + 1, dot2 - dot1 - 1));
+  if (!payload) return std::nullopt;
+  Json claims = Json::parse(*payload, nullptr, false);
+  if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number_integer() ||
+      !claims.contains("phone") || !claims["phone"].is_string())
+    return std::nullopt;
+  if (claims["exp"].get<int64_t>() <= now) return std::nullopt;
+  return claims["phone"].get<std::string>();
 }
 
 std::string SignMemberToken(std::string_view username, std::string_view phone, std::string_view realname,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string Base64Url(std::string_view bytes);
 // signing fails (after logging the failure on the helpers logger).
 std::string SignMemberToken(std::string_view username, std::string_view phone, std::string_view realname,
                             int64_t issuedAt, std::string_view secret);
+
+// The phone claim of `token` when it is a token SignMemberToken made under
+// `secret` (same header, valid signature, compared in constant time) that
+// has not expired at `now` (seconds since the epoch); empty otherwise.
+std::optional<std::string> VerifiedPhone(std::string_view token, std::string_view secret, int64_t now);
 
 // SignMemberToken issued now under the configured token secret.
 std::string GetJWTToken(std::string_view username, std::string_view phone, std::string_view realname);

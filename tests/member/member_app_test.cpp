@@ -155,8 +155,48 @@ TEST_F(MemberTest, RightDigestIssuesToken) {
   }
 }
 
-TEST_F(MemberTest, LoadUserWithoutIdentityCard) {
-  auto res = app_.Post("/api/member/loadUser", "phone=13800000018");
+// True when `token` carries the HS256 signature of its first two parts under `secret`.
+bool SignedWith(const std::string& token, const std::string& secret) {
+  size_t dot2 = token.rfind('.');
+  if (dot2 == std::string::npos || token.empty()) return false;
+  return Base64UrlDecode(token.substr(dot2 + 1)) == HmacSha256(secret, token.substr(0, dot2));
+}
+
+std::string TokenOf(const HttpResponse& res) {
+  auto answer = OJson::parse(res.body);
+  if (answer["code"] != 200) throw std::runtime_error("login refused: " + res.body);
+  return answer["data"]["token"];
+}
+
+// Base64 with the URL-safe alphabet and no padding, as tokens are written.
+std::string Base64Url(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (unsigned char c : bytes) {
+    bits = (bits << 8) | c;
+    count += 8;
+    while (count >= 6) out += kAlphabet[(bits >> (count -= 6)) & 63];
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 63];
+  return out;
+}
+
+// A well-formed, unexpired member token for `phone` signed under `secret`.
+std::string SignedToken(const std::string& phone, const std::string& secret) {
+  const long long now = std::time(nullptr);
+  std::string input = Base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." +
+                      Base64Url(R"({"exp":)" + std::to_string(now + 3600) + R"(,"iat":)" + std::to_string(now) +
+                                R"(,"id":1,"phone":")" + phone + R"(","username":")" + phone + R"(","realname":"x"})");
+  return input + "." + Base64Url(HmacSha256(secret, input));
+}
+
+// A member's record goes only to a request carrying that member's token.
+TEST_F(MemberTest, LoadUserWithTheMembersOwnTokenWithoutIdentityCard) {
+  const std::string token18 = TokenOf(Login("13800000018", Md5Hex("071234")));
+  const std::string token12 = TokenOf(Login("13800000012", Md5Hex("")));
+  auto res = app_.Post("/api/member/loadUser", "phone=13800000018&token=" + UrlEncode(token18));
   EXPECT_EQ(res.status, 200);
   auto answer = OJson::parse(res.body);
   ASSERT_EQ(answer["code"], 200) << res.body;
@@ -171,23 +211,25 @@ TEST_F(MemberTest, LoadUserWithoutIdentityCard) {
   // Texts of the answer carry "<" and ">" as escapes.
   EXPECT_NE(res.body.find(R"(王 \u003c五\u003e)"), std::string::npos) << res.body;
 
-  EXPECT_EQ(app_.Post("/api/member/loadUser", "phone=13999999999").body,
-            R"({"code":500,"data":null,"msg":"查无此号！"})");
-  EXPECT_EQ(app_.Post("/api/member/loadUser?phone=13800000018", "").body,
-            R"({"code":500,"data":null,"msg":"查无此号！"})");
-}
-
-// True when `token` carries the HS256 signature of its first two parts under `secret`.
-bool SignedWith(const std::string& token, const std::string& secret) {
-  size_t dot2 = token.rfind('.');
-  if (dot2 == std::string::npos || token.empty()) return false;
-  return Base64UrlDecode(token.substr(dot2 + 1)) == HmacSha256(secret, token.substr(0, dot2));
-}
-
-std::string TokenOf(const HttpResponse& res) {
-  auto answer = OJson::parse(res.body);
-  if (answer["code"] != 200) throw std::runtime_error("login refused: " + res.body);
-  return answer["data"]["token"];
+  const std::string loginFirst = R"({"code":500,"data":null,"msg":"请先登录"})";
+  std::string forged = token18;
+  forged.back() = forged.back() == 'A' ? 'B' : 'A';
+  const std::string otherSecret = SignedToken("13800000018", "other secret");
+  struct Case {
+    std::string name, body, want;
+  } cases[] = {
+      {"no token", "phone=13800000018", loginFirst},
+      {"another member's token", "phone=13800000018&token=" + UrlEncode(token12), loginFirst},
+      {"a forged signature", "phone=13800000018&token=" + UrlEncode(forged), loginFirst},
+      {"signed under another secret", "phone=13800000018&token=" + UrlEncode(otherSecret), loginFirst},
+      {"phone in the query only", "token=" + UrlEncode(token18), loginFirst},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app_.Post("/api/member/loadUser", c.body).body, c.want) << c.name;
+  auto bearer = HttpRequest(app_.port(), "POST", "/api/member/loadUser",
+                            {{"Content-Type", "application/x-www-form-urlencoded"},
+                             {"Authorization", "Bearer " + token12}},
+                            "phone=13800000012");
+  EXPECT_EQ(OJson::parse(bearer.body)["data"]["data"]["realname"], "十二") << bearer.body;
 }
 
 // The program in a working directory that outlives it, so that it can be
@@ -372,10 +414,10 @@ TEST(LoginThrottle, PerPhoneAndPerAddressResetOnSuccess) {
   const std::string p18 = "13800000018", p12 = "13800000012", unknown = "13999999999";
   const std::string right18 = Md5Hex("071234"), right12 = Md5Hex(""), wrong = Md5Hex("000000");
   const Case cases[] = {
-      {"five failures lock the phone, for every client",
+      {"five failures lock the phone from that client only",
        {{a, p18, wrong, 5, kWrong},
         {a, p18, right18, 1, kTooMany},
-        {b, p18, right18, 1, kTooMany},
+        {b, p18, right18, 1, kSuccess},
         {a, p12, right12, 1, kSuccess}}},
       {"twenty failures lock the client address, whatever the phone",
        {{a, unknown, wrong, 20, kUnknown},
