@@ -1,10 +1,10 @@
 // The SQLite catalogue on fixture files made by the test: what it reads of
 // each shape of table, keys, create statements, the refused comment change,
-// opening (missing files, files that are no database, FIFOs and devices, the
-// program's own files, files it must not create or change, WAL files read
-// without writing), concurrent requests, a writer's lock, and the connection
-// cache serving the kind. The paging and filter rules every kind shares are
-// held in contract_test.cpp.
+// opening (missing files, files that are no database, FIFOs and devices,
+// the program's own files, files it must not create or change, WAL files
+// read without writing), concurrent requests, a writer's lock, and the
+// connection cache serving the kind. The paging and filter rules every kind
+// shares are held in contract_test.cpp.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -68,7 +68,7 @@ bool IsHostNameOrAddress(std::string_view host) {
 
 // Throws CatalogError when the profile's fields cannot name a connection
 // made with them alone.
-void CheckConnectParams(const Profile& p) {
+void CheckProfile(const Profile& p) {
   if (!IsHostNameOrAddress(p.host))
     throw CatalogError(std::string(kConnectFailed) + "a PostgreSQL host is a host name or an IP address, not \"" +
                        p.host + "\"");
@@ -142,7 +142,7 @@ std::string MaskedPgConnection(const Profile& p) {
 PgSession::PgSession(Profile profile, int ioTimeoutSeconds)
     : profile_(std::move(profile)), ioTimeoutSeconds_(ioTimeoutSeconds) {
   VLOG_INFO(log::Shared(), "===》 正在连接：" + MaskedPgConnection(profile_));
-  CheckConnectParams(profile_);
+  CheckProfile(profile_);
   std::lock_guard lock(mu_);
   Connect();
   VLOG_INFO(log::Target(), " connect success !");

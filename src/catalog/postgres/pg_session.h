@@ -60,10 +60,10 @@ std::string MaskedPgConnection(const Profile& profile);
 
 class PgSession {
  public:
-  // Opens and checks the connection to `profile` (its port and schema
-  // given), statements limited to `ioTimeoutSeconds`. Throws CatalogError
-  // "连接数据库失败" + libpq's text, or + what is wrong with a host that is
-  // no host name or IP address or an empty user name.
+  // Opens and checks the connection to `profile` (its host, port and
+  // schema given), statements limited to `ioTimeoutSeconds`. Throws
+  // CatalogError "连接数据库失败" + libpq's text, or + what is wrong with a
+  // host that is no host name or IP address or an empty user name.
   explicit PgSession(Profile profile, int ioTimeoutSeconds = kIoTimeoutSeconds);
   ~PgSession();
   PgSession(const PgSession&) = delete;

@@ -465,10 +465,10 @@ void PostgresCatalog::AlterTableComment(std::string_view tableName, std::string_
 }
 
 std::shared_ptr<Catalog> MakePostgresCatalog(const Profile& profile) {
-  Profile withDefaults = WithKindDefaults(profile);
-  // libpq would read an empty host as its socket directory; a profile names a server.
-  if (withDefaults.host.empty()) withDefaults.host = "localhost";
-  return std::make_shared<PostgresCatalog>(std::make_shared<PgSession>(std::move(withDefaults)));
+  Profile given = WithKindDefaults(profile);
+  // libpq would take an empty host for its socket directory.
+  if (given.host.empty()) given.host = "localhost";
+  return std::make_shared<PostgresCatalog>(std::make_shared<PgSession>(std::move(given)));
 }
 
 }  // namespace vintrel::catalog

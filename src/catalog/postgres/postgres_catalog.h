@@ -97,7 +97,8 @@ class PostgresCatalog : public Catalog {
 };
 
 // The maker of the "postgres" kind: the catalogue on a session opened with
-// the profile, the kind's default port and schema in place of empty ones.
+// the profile, the kind's default port and schema and host "localhost" in
+// place of empty ones.
 std::shared_ptr<Catalog> MakePostgresCatalog(const Profile& profile);
 
 }  // namespace vintrel::catalog

@@ -398,9 +398,9 @@ TEST(PgConnect, HostIsANameOrAnAddressAndTheUserIsGiven) {
   };
   for (const auto& c : cases) {
     catalog::DbConn conn = PgConn();
-    conn.Host = c.host;
-    conn.User = c.user;
-    conn.Pwd = "";
+    conn.profile.host = c.host;
+    conn.profile.user = c.user;
+    conn.profile.password = "";
     try {
       conn.GetCatalog();
       ADD_FAILURE() << c.host << " as " << c.user << " connected";
@@ -410,7 +410,7 @@ TEST(PgConnect, HostIsANameOrAnAddressAndTheUserIsGiven) {
   }
   // An empty host is this machine over TCP, where every login needs a password.
   catalog::DbConn local = PgConn();
-  local.Host = "";
+  local.profile.host = "";
   EXPECT_EQ(local.GetCatalog().ListAllTables(false).size(), 8u);
 }
 
@@ -436,7 +436,7 @@ TEST(PgConnect, StatementsGiveUpAfterTheTimeOut) {
 // hanging the test.
 TEST(PgConnect, AServerThatStopsAnsweringIsGivenUpAtTheDeadline) {
   REQUIRE_POSTGRES();
-  catalog::PgSession session(PgConn("shop").profile, 1);
+  catalog::PgSession session(PgConn().profile, 1);
   const pid_t backend = std::stoi(*session.Query("SELECT pg_backend_pid()").rows[0][0]);
   ASSERT_EQ(::kill(backend, SIGSTOP), 0) << std::strerror(errno);
   std::promise<void> answered;
