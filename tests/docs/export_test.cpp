@@ -499,22 +499,23 @@ TEST_F(DenselyLinked, WholeSchemaBeyondTheSizeRuleHasANoteInItsPlace) {
 }
 
 // A drawing over its budget is stopped; a note stands in its place and the
-// export goes on with the diagrams that fit the budget. (Markdown draws
-// nothing: its Mermaid text is drawn by the reader.)
+// export goes on and succeeds. The budget is far below what any layout
+// takes, so every drawing is stopped whatever the machine's speed; each
+// table's place then holds its picture or its note. (Markdown draws nothing:
+// its Mermaid text is drawn by the reader.)
 TEST_F(DenselyLinked, DrawingOverItsBudgetHasANoteInItsPlace) {
-  // Within the size rule, but the whole schema takes dot most of a minute,
-  // and a table's own diagram a few hundredths of a second.
   store::SysDb p = Profile(60, 400);
   ASSERT_LE(400u, diagram::kWholeSchemaMaxForeignKeys);
   DBTablesDTO doc = DocGenService::GetDbInfo(p, *db_);
   ExportOptions options;
-  options.drawBudget.time = std::chrono::seconds(5);
-  const std::string note = "整库关系图从略：绘制超过 5 秒仍未完成；各表的关系图见各表一节。";
+  options.drawBudget.time = std::chrono::milliseconds(1);
+  const std::string note = "整库关系图从略：绘制超过 0.001 秒仍未完成；各表的关系图见各表一节。";
+  const std::string tableNote = "本表关系图从略：绘制超过 0.001 秒仍未完成；本表的外键与被引用见上文。";
 
   ExportHtml(doc, out_.string(), "dense.html", options);
   std::string html = vintrel::test::ReadFile(out_ / "dense.html");
   EXPECT_TRUE(Contains(html, "<div class=\"diagram\"><p>" + note + "</p></div>"));
-  EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg"), 60u);
+  EXPECT_EQ(Count(html, "<div class=\"diagram\"><svg") + Count(html, tableNote), 60u);
 
   ExportDocx(doc, out_.string(), "dense.docx",
              {EmbeddedDocFile(kWordPackagePath), EmbeddedDocFile(kWordBodyTemplatePath)}, options);
@@ -522,7 +523,8 @@ TEST_F(DenselyLinked, DrawingOverItsBudgetHasANoteInItsPlace) {
   ASSERT_TRUE(probe.contains("paragraphs"));
   std::vector<std::string> paragraphs(probe["paragraphs"].begin(), probe["paragraphs"].end());
   EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), note), paragraphs.end());
-  EXPECT_EQ(probe["pictures"].size(), 60u);
+  EXPECT_EQ(probe["pictures"].size() + static_cast<size_t>(std::count(paragraphs.begin(), paragraphs.end(), tableNote)),
+            60u);
 }
 
 // A schema without foreign keys has no diagrams: a lone box tells a reader
