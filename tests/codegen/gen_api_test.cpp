@@ -553,12 +553,16 @@ TEST_F(GenApiTest, ZipOfSeveralTables) {
   }
 
   // Failures answer the envelope, not an archive.
+  const int64_t stored = store::SysTables::CountAll(*db_);
   struct Bad {
     std::string ids;
     std::string msg;
   } bad[] = {{"", "ID 不能为空！"}, {" , ", "ID 不能为空！"}, {"1,x", "ids: not a table id: \"x\""},
              {"-3", "ids: not a table id: \"-3\""}, {"987654", "CustomError#-1#抱歉未找到相关信息"},
-             {ManyIds(100), "ids: more tables named than are stored (2)"}};
+             // More distinct ids than there are tables in the store (other cases of
+             // the suite may have stored some) cannot all name one.
+             {ManyIds(static_cast<int>(std::max<int64_t>(stored, 64)) + 1),
+              "ids: more tables named than are stored (" + std::to_string(stored) + ")"}};
   for (const auto& b : bad) {
     auto e = app_->Get("/api/tools/genCodeZip?ids=" + test::UrlEncode(b.ids));
     EXPECT_EQ(Json::parse(e.body)["msg"], b.msg) << b.ids;
