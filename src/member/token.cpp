@@ -102,18 +102,16 @@ std::string SignMemberToken(std::string_view username, std::string_view phone, s
   claims["phone"] = std::string(phone);
   claims["username"] = std::string(username);
   claims["realname"] = std::string(realname);
-  std::string signingInput = Base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64Url(DumpJson(claims));
+  std::string signingInput = Base64Url(kHeader) + "." + Base64Url(DumpJson(claims));
 
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int macSize = 0;
-  if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-            reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac, &macSize)) {
+  std::string mac = MacOf(signingInput, secret);
+  if (mac.empty()) {
     std::string token;  // nothing was signed
     VLOG_ERROR(log::Helpers(), "ERRORRRRRRRRRRRRRRRRRRRRRRRRRRRRR: signedToken :", token, " ERROR : ",
                "HMAC-SHA256 failed");
     return token;
   }
-  return signingInput + "." + Base64Url(std::string_view(reinterpret_cast<const char*>(mac), macSize));
+  return signingInput + "." + mac;
 }
 
 std::string GetJWTToken(std::string_view username, std::string_view phone, std::string_view realname) {
