@@ -118,7 +118,8 @@ TEST(DrawingProcess, DrawingOverItsMemoryIsStoppedAndTheNextOneDraws) {
 }
 
 // Two threads keep drawing small diagrams while a third waits on a drawing
-// that runs until its budget ends it: they finish first.
+// that runs until its budget ends it: they finish first. The long drawing's
+// layout takes many minutes (far beyond its budget on any machine).
 TEST(DrawingProcess, LongDrawingHoldsUpNoOtherDrawing) {
   std::atomic<int> finished{0};
   int longFinishedAs = 0;
@@ -126,7 +127,7 @@ TEST(DrawingProcess, LongDrawingHoldsUpNoOtherDrawing) {
   std::thread slow([&] {
     DrawOptions options;
     options.budget.time = 15s;
-    longOutcome = Outcome(DenselyLinked(60, 600), options);
+    longOutcome = Outcome(DenselyLinked(120, 1200), options);
     longFinishedAs = ++finished;
   });
   std::vector<int> quickFinishedAs(2, 0);
